@@ -1,0 +1,104 @@
+#include "platform/scene/resources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_file.h"
+
+namespace nl {
+
+Resources::Resources(Engine& engine, std::filesystem::path folder) : engine_(engine), folder_(std::move(folder)) {}
+
+Resources::~Resources() {
+    for (auto& [path, t] : templates_)
+        if (t && !t->destroyed()) engine_.DestroyImmediate(t);
+}
+
+std::optional<std::filesystem::path> Resources::Resolve(std::string_view path, std::string_view extension,
+                                                        std::string* error) const {
+    auto refuse = [&](const std::string& why) -> std::optional<std::filesystem::path> {
+        if (error) *error = "resource \"" + std::string(path) + "\": " + why;
+        return std::nullopt;
+    };
+    if (path.empty()) return refuse("empty path");
+    if (path.front() == '/' || path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
+        return refuse("refused: resource paths are relative, with '/' between folders");
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return refuse("refused: the path must stay inside the resources folder");
+        start = end + 1;
+    }
+    std::error_code ec;
+    std::filesystem::path file = folder_ / (std::string(path) + std::string(extension));
+    if (!std::filesystem::exists(file, ec)) return refuse("no such resource in \"" + folder_.string() + "\"");
+    // Links are fine as long as what they point at is inside the folder too.
+    auto real = std::filesystem::canonical(file, ec);
+    auto root = std::filesystem::canonical(folder_, ec);
+    if (ec) return refuse("cannot be resolved");
+    auto r = real.begin();
+    for (auto it = root.begin(); it != root.end(); ++it, ++r)
+        if (r == real.end() || *r != *it) return refuse("refused: it leads outside the resources folder");
+    if (!std::filesystem::is_regular_file(real, ec)) return refuse("is not a file");
+    return real;
+}
+
+GameObject* Resources::LoadTemplate(std::string_view path, std::string* error) {
+    if (auto it = templates_.find(path); it != templates_.end()) {
+        if (it->second) return it->second;
+    }
+    std::string why;
+    auto file = Resolve(path, ".json", &why);
+    GameObject* result = nullptr;
+    if (file) {
+        Json doc;
+        if (ReadJsonFile(*file, doc, why)) {
+            SceneFileReader reader(engine_, file->string());
+            std::string key(path);
+            result = reader.ReadTemplate(doc, [&](GameObject* root) { templates_[key] = root; });
+            if (!result) {
+                templates_.erase(key);
+                why = reader.error();
+            }
+        }
+    }
+    if (!result) {
+        if (error) *error = why;
+        else Log::Error(why);
+    }
+    return result;
+}
+
+TextAsset* Resources::LoadText(std::string_view path, std::string* error) {
+    if (auto it = texts_.find(path); it != texts_.end()) return it->second.get();
+    std::string why;
+    auto file = Resolve(path, ".txt", &why);
+    if (file) {
+        std::ifstream in(*file, std::ios::binary);
+        if (in) {
+            std::stringstream buffer;
+            buffer << in.rdbuf();
+            auto asset = std::make_unique<TextAsset>();
+            size_t slash = path.rfind('/');
+            asset->name = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+            asset->text = buffer.str();
+            TextAsset* raw = asset.get();
+            texts_.emplace(std::string(path), std::move(asset));
+            return raw;
+        }
+        why = "resource \"" + std::string(path) + "\": cannot be read";
+    }
+    if (error) *error = why;
+    else Log::Error(why);
+    return nullptr;
+}
+
+GameObject* Resources::Template(std::string_view path) { return Engine::Current().resources().LoadTemplate(path); }
+TextAsset* Resources::Text(std::string_view path) { return Engine::Current().resources().LoadText(path); }
+
+}  // namespace nl
