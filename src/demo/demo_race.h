@@ -1,0 +1,48 @@
+// Runs the demo: spawns pace cars from their template on a grid behind the line, counts down with a
+// routine, lets them race and knows when every car has finished.
+#pragma once
+
+#include <vector>
+
+#include "demo/pace_car.h"
+#include "platform/scene/asset_ref.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/component_macros.h"
+#include "race/waypoint_circuit.h"
+
+namespace nl {
+
+class DemoRace : public Behaviour {
+    NL_COMPONENT(DemoRace, Behaviour)
+
+public:
+    std::string trackName = "Demo Oval";
+    Ref<WaypointCircuit> circuit;
+    TemplateRef carTemplate;
+    int cars = 4;
+    int laps = 3;
+    float gridSpacing = 8;    ///< m between grid places
+    float countdownFrom = 3;  ///< s before the start
+
+    std::vector<Ref<PaceCar>> racers;
+    bool started = false;
+    bool finished = false;
+
+    static void Reflect(TypeBuilder<DemoRace>& t) {
+        t.Field("trackName", &DemoRace::trackName)
+            .Field("circuit", &DemoRace::circuit)
+            .Field("carTemplate", &DemoRace::carTemplate)
+            .Field("cars", &DemoRace::cars)
+            .Field("laps", &DemoRace::laps)
+            .Field("gridSpacing", &DemoRace::gridSpacing)
+            .Field("countdownFrom", &DemoRace::countdownFrom);
+    }
+
+    void Start() override;
+    void Update() override;
+
+private:
+    Coroutine Countdown();
+};
+
+}  // namespace nl
