@@ -372,9 +372,10 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::filesystem::path& file
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
-        if (ec)
+        if (ec) {
             return fallBack(
                 Cat({"store: cannot create the data folder ", Quoted(folder), " (", ec.message(), ")"}));
+        }
     }
 
     Attempt attempt = TryOpen(file);
