@@ -8,18 +8,17 @@
 
 #include "platform/scene/asset_ref.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/resources.h"
 
 namespace nl {
 
 namespace detail {
+Resources& ResourcesOf(ReadContext& ctx);
 std::string JsonKind(const Json& j);  // "a string", "an array of 2", ... for messages
 std::string ChildPath(const std::string& path, std::string_view key);
 std::string ChildPath(const std::string& path, size_t index);
 bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, ReadContext& ctx,
                 const std::string& path, const char* what);
-// Loads a template or text asset for a field, reporting a missing one through ctx.
-void ResolveTemplate(TemplateRef& ref, ReadContext& ctx, const std::string& path);
-void ResolveTextAsset(TextAssetRef& ref, ReadContext& ctx, const std::string& path);
 }  // namespace detail
 
 template <class T>
@@ -158,8 +157,13 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : PlainCopy<E> {
         if (!j.is_string())
             return ctx.Fail(path, "expected one of the names " + table.Names() + ", got " + detail::JsonKind(j));
         const int64_t* value = table.ValueOf(j.get_ref<const std::string&>());
-        if (!value)
-            return ctx.Fail(path, "\"" + j.get<std::string>() + "\" is not one of " + table.Names());
+        if (!value) {
+            std::string message = "\"";
+            message += j.get_ref<const std::string&>();
+            message += "\" is not one of ";
+            message += table.Names();
+            return ctx.Fail(path, message);
+        }
         v = static_cast<E>(*value);
     }
     static Json Write(E v, WriteContext&) {
@@ -209,32 +213,22 @@ struct FieldTraits<Ref<T>> {
     static void Copy(Ref<T>& dst, const Ref<T>& src, const CopyContext& ctx) { dst = ctx.Map(src.get()); }
 };
 
-template <>
-struct FieldTraits<TemplateRef> {
-    static std::string Name() { return "template"; }
-    static void Read(TemplateRef& r, const Json& j, ReadContext& ctx, const std::string& path) {
+// Assets by resource path: a string, or null for none.
+template <class T>
+struct FieldTraits<AssetRef<T>> {
+    static std::string Name() { return "asset"; }
+    static void Read(AssetRef<T>& r, const Json& j, ReadContext& ctx, const std::string& path) {
         r = {};
         if (j.is_null()) return;
-        if (!j.is_string()) return ctx.Fail(path, "expected a template path or null, got " + detail::JsonKind(j));
+        if (!j.is_string()) return ctx.Fail(path, "expected a resource path or null, got " + detail::JsonKind(j));
         r.path = j.get<std::string>();
-        detail::ResolveTemplate(r, ctx, path);
+        std::string error;
+        T* asset = detail::ResourcesOf(ctx).template Load<T>(r.path, &error);
+        if (!asset) return ctx.Fail(path, error);
+        r.asset = asset;
     }
-    static Json Write(const TemplateRef& r, WriteContext&) { return r.path.empty() ? Json(nullptr) : Json(r.path); }
-    static void Copy(TemplateRef& dst, const TemplateRef& src, const CopyContext&) { dst = src; }
-};
-
-template <>
-struct FieldTraits<TextAssetRef> {
-    static std::string Name() { return "text asset"; }
-    static void Read(TextAssetRef& r, const Json& j, ReadContext& ctx, const std::string& path) {
-        r = {};
-        if (j.is_null()) return;
-        if (!j.is_string()) return ctx.Fail(path, "expected a text asset path or null, got " + detail::JsonKind(j));
-        r.path = j.get<std::string>();
-        detail::ResolveTextAsset(r, ctx, path);
-    }
-    static Json Write(const TextAssetRef& r, WriteContext&) { return r.path.empty() ? Json(nullptr) : Json(r.path); }
-    static void Copy(TextAssetRef& dst, const TextAssetRef& src, const CopyContext&) { dst = src; }
+    static Json Write(const AssetRef<T>& r, WriteContext&) { return r.path.empty() ? Json(nullptr) : Json(r.path); }
+    static void Copy(AssetRef<T>& dst, const AssetRef<T>& src, const CopyContext&) { dst = src; }
 };
 
 template <class T>

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -150,6 +151,32 @@ public:
                                 }});
         return *this;
     }
+    // An operation callable by name from scene controls. Arguments: none, int, float, bool or string.
+    template <class Owner, class... A>
+    TypeBuilder& Method(std::string name, void (Owner::*fn)(A...)) {
+        static_assert(sizeof...(A) <= 1, "scene controls pass at most one argument");
+        MethodInfo m;
+        m.name = std::move(name);
+        if constexpr (sizeof...(A) == 0) {
+            m.invoke = [fn](Component* c, const Json&) { (static_cast<Owner*>(static_cast<C*>(c))->*fn)(); };
+        } else {
+            using Arg = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
+            if constexpr (std::is_same_v<Arg, bool>) m.arg = MethodInfo::Arg::Bool;
+            else if constexpr (std::is_integral_v<Arg>) m.arg = MethodInfo::Arg::Int;
+            else if constexpr (std::is_floating_point_v<Arg>) m.arg = MethodInfo::Arg::Float;
+            else if constexpr (std::is_same_v<Arg, std::string>) m.arg = MethodInfo::Arg::String;
+            else static_assert(sizeof(Arg) == 0, "unsupported argument type for a scene control");
+            m.invoke = [fn](Component* c, const Json& v) {
+                Arg a{};
+                if constexpr (std::is_same_v<Arg, bool>) a = v.is_boolean() ? v.get<bool>() : false;
+                else if constexpr (std::is_arithmetic_v<Arg>) a = v.is_number() ? v.get<Arg>() : Arg{};
+                else a = v.is_string() ? v.get<std::string>() : std::string();
+                (static_cast<Owner*>(static_cast<C*>(c))->*fn)(a);
+            };
+        }
+        info_.methods.push_back(std::move(m));
+        return *this;
+    }
     TypeBuilder& AllowMultiple(bool v) {
         info_.allowMultiple = v;
         return *this;
@@ -190,6 +217,8 @@ const TypeInfo* BuildTypeInfo(const char* name, int order, bool abstractType) {
     // The base's fields follow the type's own.
     for (const auto& f : info->base->fields)
         if (!info->FindField(f.name)) info->fields.push_back(f);
+    for (const auto& m : info->base->methods)
+        if (!info->FindMethod(m.name)) info->methods.push_back(m);
     info->allowMultiple = info->allowMultiple && info->base->allowMultiple;
     TypeRegistry::Get().Add(*info);
     return info;

@@ -23,6 +23,15 @@ struct FieldInfo {
     std::function<void*(void*)> address;
 };
 
+// An operation that scene controls can call by name (a button's click calls "PauseRace").
+struct MethodInfo {
+    enum class Arg { None, Int, Float, Bool, String };
+    std::string name;
+    Arg arg = Arg::None;
+    // The argument arrives as JSON-like text-free value: int, float, bool or string in `value`.
+    std::function<void(Component*, const nlohmann::json& value)> invoke;
+};
+
 struct TypeInfo {
     std::string name;
     const TypeInfo* base = nullptr;
@@ -32,6 +41,13 @@ struct TypeInfo {
     bool isBehaviour = false;
     bool allowMultiple = true;
     std::vector<FieldInfo> fields;  // own fields first, then the base's (filled by registration)
+    std::vector<MethodInfo> methods;  // own first, then the base's
+
+    const MethodInfo* FindMethod(std::string_view methodName) const {
+        for (const auto& m : methods)
+            if (m.name == methodName) return &m;
+        return nullptr;
+    }
 
     bool IsA(const TypeInfo& other) const {
         for (const TypeInfo* t = this; t; t = t->base)
