@@ -39,8 +39,9 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view path, s
     if (!std::filesystem::exists(file, ec)) return refuse("no such resource in \"" + folder_.string() + "\"");
     // Links are fine as long as what they point at is inside the folder too.
     auto real = std::filesystem::canonical(file, ec);
+    if (ec) return refuse("cannot be resolved (" + ec.message() + ")");
     auto root = std::filesystem::canonical(folder_, ec);
-    if (ec) return refuse("cannot be resolved");
+    if (ec) return refuse("the resources folder \"" + folder_.string() + "\" cannot be resolved (" + ec.message() + ")");
     auto r = real.begin();
     for (auto it = root.begin(); it != root.end(); ++it, ++r)
         if (r == real.end() || *r != *it) return refuse("refused: it leads outside the resources folder");
@@ -74,28 +75,27 @@ GameObject* Resources::LoadTemplate(std::string_view path, std::string* error) {
     return result;
 }
 
-TextAsset* Resources::LoadText(std::string_view path, std::string* error) {
-    if (auto it = texts_.find(path); it != texts_.end()) return it->second.get();
-    std::string why;
-    auto file = Resolve(path, ".txt", &why);
-    if (file) {
-        std::ifstream in(*file, std::ios::binary);
-        if (in) {
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            auto asset = std::make_unique<TextAsset>();
-            size_t slash = path.rfind('/');
-            asset->name = std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-            asset->text = buffer.str();
-            TextAsset* raw = asset.get();
-            texts_.emplace(std::string(path), std::move(asset));
-            return raw;
-        }
-        why = "resource \"" + std::string(path) + "\": cannot be read";
-    }
+void Resources::Report(const std::string& why, std::string* error) {
     if (error) *error = why;
     else Log::Error(why);
-    return nullptr;
+}
+
+std::string Resources::LastSegment(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::unique_ptr<TextAsset> AssetLoader<TextAsset>::Load(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return nullptr;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    auto asset = std::make_unique<TextAsset>();
+    asset->text = buffer.str();
+    return asset;
 }
 
 GameObject* Resources::Template(std::string_view path) { return Engine::Current().resources().LoadTemplate(path); }
