@@ -17,6 +17,22 @@ std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3
     return Engine::Current().physics().RaycastAll(origin, direction, maxDistance, layerMask);
 }
 
+bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                         float maxDistance, uint32_t layerMask) {
+    return Engine::Current().physics().SphereCast(origin, radius, direction, maxDistance, hit, layerMask);
+}
+
+Vector3 Physics::gravity() { return Engine::Current().physics().gravity; }
+
+uint32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+    uint32_t mask = 0;
+    for (std::string_view name : names) {
+        int layer = NameToLayer(name);
+        if (layer >= 0) mask |= 1u << layer;
+    }
+    return mask;
+}
+
 int LayerMask::NameToLayer(std::string_view name) { return Engine::Current().settings().NameToLayer(name); }
 
 std::string LayerMask::LayerToName(int layer) {

@@ -1,8 +1,9 @@
-// The physics service the frame steps and game code queries. The base class is the null world: nothing
-// collides and rays hit nothing. The rigid-body backend derives from it.
+// The physics service the frame steps and game code queries. The engine's world is Bullet-backed
+// (bullet_world.cpp); components register with it when they are enabled.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,15 +12,19 @@
 
 namespace nl {
 
-class Component;
+class Collider;
+class Rigidbody;
 class Transform;
+class WheelCollider;
+class Engine;
 
 struct RaycastHit {
     Vector3 point;
     Vector3 normal;
     float distance = 0;
-    Component* collider = nullptr;
+    Collider* collider = nullptr;
     Transform* transform = nullptr;  // the hit collider's object
+    Rigidbody* rigidbody = nullptr;
 };
 
 // Layer masks: bit n selects layer n. Rays skip the IgnoreRaycast layer (2) unless asked for it.
@@ -29,16 +34,35 @@ constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
 class PhysicsWorld {
 public:
     virtual ~PhysicsWorld() = default;
+    Vector3 gravity = Vector3(0, -9.81f, 0);  ///< m/s²
+
+    // One physics step: wheels, integration, then contact and trigger callbacks.
     virtual void Step(float /*dt*/) {}
     virtual bool Raycast(const Vector3& /*origin*/, const Vector3& /*direction*/, float /*maxDistance*/,
                          RaycastHit& /*hit*/, uint32_t /*layerMask*/) {
         return false;
     }
+    // Every hit along the ray, nearest first.
     virtual std::vector<RaycastHit> RaycastAll(const Vector3& /*origin*/, const Vector3& /*direction*/,
                                                float /*maxDistance*/, uint32_t /*layerMask*/) {
         return {};
     }
+    virtual bool SphereCast(const Vector3& /*origin*/, float /*radius*/, const Vector3& /*direction*/,
+                            float /*maxDistance*/, RaycastHit& /*hit*/, uint32_t /*layerMask*/) {
+        return false;
+    }
+
+    // Registration, called by the components.
+    virtual void AddRigidbody(Rigidbody*) {}
+    virtual void RemoveRigidbody(Rigidbody*) {}
+    virtual void AddCollider(Collider*) {}
+    virtual void RemoveCollider(Collider*) {}
+    virtual void AddWheel(WheelCollider*) {}
+    virtual void RemoveWheel(WheelCollider*) {}
 };
+
+// The Bullet world the engine uses unless a test installs another.
+std::unique_ptr<PhysicsWorld> CreateBulletWorld(Engine& engine);
 
 // Queries through the current engine's world.
 struct Physics {
@@ -47,12 +71,16 @@ struct Physics {
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                               float maxDistance = Mathf::Infinity,
                                               uint32_t layerMask = kDefaultRaycastLayers);
+    static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                           float maxDistance = Mathf::Infinity, uint32_t layerMask = kDefaultRaycastLayers);
+    static Vector3 gravity();
 };
 
 // Layer names of the project settings.
 struct LayerMask {
     static int NameToLayer(std::string_view name);  // -1 when the project has no such layer
     static std::string LayerToName(int layer);
+    static uint32_t GetMask(std::initializer_list<std::string_view> names);
 };
 
 }  // namespace nl

@@ -63,6 +63,7 @@ private:
     bool started_ = false;
     bool startPending_ = false;
     bool destroyQueued_ = false;
+    bool destroying_ = false;  // being destroyed now: a second request from its own callbacks is a no-op
 };
 
 }  // namespace nl

@@ -57,7 +57,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     settings_ = ProjectSettings::Load(assetsFolder_ / "project_settings.json");
     resources_ = std::make_unique<Resources>(*this, assetsFolder_ / "resources");
     sceneManager_ = std::make_unique<SceneManager>(*this);
-    physics_ = std::make_unique<PhysicsWorld>();
+    physics_ = CreateBulletWorld(*this);
 
     auto untitled = std::make_unique<Scene>();
     untitled->name = "Untitled";
@@ -84,9 +84,9 @@ Engine::~Engine() {
     freedComponents_.clear();
     for (GameObject* go : freedObjects_) FreeObject(go);
     freedObjects_.clear();
+    physics_.reset();    // before the components whose Bullet objects it may still hold
     resources_.reset();  // templates are objects too; they go before the table
     objects_.clear();
-    physics_.reset();
     Store::SetCurrent(previousStore_ == store_ ? nullptr : previousStore_);
     Random::SetCurrent(previousRandom_ == &random_ ? nullptr : previousRandom_);
     Time::SetCurrent(previousTime_ == &time_ ? nullptr : previousTime_);
@@ -245,8 +245,14 @@ void EraseFrom(std::vector<Component*>& list, const Component* c) {
 }  // namespace
 
 void Engine::DestroyNow(GameObject* root, bool detach) {
+    // OnDisable and OnDestroy may destroy (at once) what is already going; that must not call them again.
+    if (root->destroying_) return;
     std::vector<GameObject*> subtree;
     CollectSubtree(root, subtree);
+    for (GameObject* go : subtree) {
+        go->destroying_ = true;
+        for (auto& c : go->components_) c->destroying_ = true;
+    }
     for (GameObject* go : subtree) {
         go->destroyQueued_ = true;
         for (auto& c : go->components_)
@@ -269,6 +275,8 @@ void Engine::DestroyNow(GameObject* root, bool detach) {
         }
     }
     for (GameObject* go : subtree) {
+        // A callback above may have destroyed part of the subtree at once; it is already counted and queued.
+        if (go->destroyed()) continue;
         for (auto& c : go->components_) {
             if (c->destroyed()) continue;
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
@@ -287,6 +295,8 @@ void Engine::DestroyNow(GameObject* root, bool detach) {
 }
 
 void Engine::DestroyComponentNow(Component* c) {
+    if (c->destroying_) return;  // asked again from its own callbacks, or its object is going already
+    c->destroying_ = true;
     if (c->enableCalled_) DisableComponent(c);
     auto* b = dynamic_cast<Behaviour*>(c);
     if (b) StopRoutines(b);

@@ -110,6 +110,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyQueued_ = false;
+    bool destroying_ = false;  // inside DestroyNow: its own callbacks asking again must not start it over
     bool dontDestroyOnLoad_ = false;
 };
 

@@ -10,6 +10,7 @@ namespace nl {
 
 ProjectSettings ProjectSettings::Defaults() {
     ProjectSettings s;
+    s.collisionMasks.fill(0xFFFFFFFFu);
     s.tags = {"Untagged", "Player", "FinishLine", "Finish", "CheckPoint", "SpeedTrap", "NitroTrigger", "CarBody", "Plaka", "MainCamera", "Respawn", "EditorOnly"};
     s.layers[0] = "Default";
     s.layers[1] = "TransparentFX";
@@ -19,6 +20,8 @@ ProjectSettings ProjectSettings::Defaults() {
     s.layers[8] = "Ground";
     s.layers[9] = "IgnoreCollision";
     s.layers[10] = "Vehicle";
+    // Racers drive on "Vehicle"; scenery on "IgnoreCollision" is there to be seen and passed through.
+    s.IgnoreLayerCollision(9, 10);
     return s;
 }
 
@@ -58,7 +61,40 @@ ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
             s.layers[static_cast<size_t>(index)] = it.value().get<std::string>();
         }
     }
+    if (j.contains("ignoreCollisions")) {
+        const auto& list = j["ignoreCollisions"];
+        const char* shape = "/ignoreCollisions must be a list of [layer name, layer name] pairs";
+        if (!list.is_array()) return fail(shape);
+        s.collisionMasks.fill(0xFFFFFFFFu);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const auto& pair = list[i];
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+                return fail(shape);
+            int a = s.NameToLayer(pair[0].get<std::string>());
+            int b = s.NameToLayer(pair[1].get<std::string>());
+            if (a < 0 || b < 0)
+                return fail("/ignoreCollisions/" + std::to_string(i) + " names a layer the project does not have (\"" +
+                            pair[a < 0 ? 0 : 1].get<std::string>() + "\")");
+            s.IgnoreLayerCollision(a, b);
+        }
+    }
     return s;
+}
+
+bool ProjectSettings::LayersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (collisionMasks[static_cast<size_t>(a)] >> b) & 1u;
+}
+
+void ProjectSettings::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    auto set = [&](int row, int bit) {
+        uint32_t m = 1u << bit;
+        auto& r = collisionMasks[static_cast<size_t>(row)];
+        r = ignore ? (r & ~m) : (r | m);
+    };
+    set(a, b);
+    set(b, a);
 }
 
 int ProjectSettings::NameToLayer(std::string_view name) const {

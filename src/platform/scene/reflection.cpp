@@ -100,6 +100,8 @@ void CopyFields(const std::vector<FieldInfo>& fields, void* dst, const void* src
 
 namespace detail {
 
+Resources& ResourcesOf(ReadContext& ctx) { return ctx.engine().resources(); }
+
 std::string JsonKind(const Json& j) {
     switch (j.type()) {
         case Json::value_t::null: return "null";
@@ -157,20 +159,6 @@ bool ReadReferenceId(const Json& j, std::string& id, ReadContext& ctx, const std
     }
     ctx.Fail(path, "expected a reference {\"ref\": \"<object id>\"} or null, got " + JsonKind(j));
     return false;
-}
-
-void ResolveTemplate(TemplateRef& ref, ReadContext& ctx, const std::string& path) {
-    std::string error;
-    GameObject* t = ctx.engine().resources().LoadTemplate(ref.path, &error);
-    if (!t) return ctx.Fail(path, error);
-    ref.asset = t;
-}
-
-void ResolveTextAsset(TextAssetRef& ref, ReadContext& ctx, const std::string& path) {
-    std::string error;
-    TextAsset* t = ctx.engine().resources().LoadText(ref.path, &error);
-    if (!t) return ctx.Fail(path, error);
-    ref.asset = t;
 }
 
 }  // namespace detail

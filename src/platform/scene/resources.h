@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 
 #include "platform/scene/asset_ref.h"
 
@@ -31,17 +33,46 @@ public:
     // Loaded once and kept; the template is an original that Instantiate copies. Errors are logged
     // unless the caller takes the message.
     GameObject* LoadTemplate(std::string_view path, std::string* error = nullptr);
-    TextAsset* LoadText(std::string_view path, std::string* error = nullptr);
+    TextAsset* LoadText(std::string_view path, std::string* error = nullptr) { return Load<TextAsset>(path, error); }
+
+    // Any asset type with an AssetLoader; GameObject means a template.
+    template <class T>
+    T* Load(std::string_view path, std::string* error = nullptr) {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            return LoadTemplate(path, error);
+        } else {
+            std::string key = std::string(typeid(T).name()) + "|" + std::string(path);
+            if (auto it = assets_.find(key); it != assets_.end()) return static_cast<T*>(it->second.get());
+            std::string why;
+            std::unique_ptr<T> asset;
+            if (auto file = Resolve(path, AssetLoader<T>::kExtension, &why)) {
+                asset = AssetLoader<T>::Load(*file, why);
+                if (!asset && why.empty()) why = "cannot be read";
+                if (!asset) why = "resource \"" + std::string(path) + "\": " + why;
+            }
+            if (!asset) {
+                Report(why, error);
+                return nullptr;
+            }
+            if (asset->name.empty()) asset->name = LastSegment(path);
+            T* raw = asset.get();
+            assets_.emplace(std::move(key), std::move(asset));
+            return raw;
+        }
+    }
 
     // The same through the current engine.
     static GameObject* Template(std::string_view path);
     static TextAsset* Text(std::string_view path);
 
 private:
+    static void Report(const std::string& why, std::string* error);
+    static std::string LastSegment(std::string_view path);
+
     Engine& engine_;
     std::filesystem::path folder_;
     std::map<std::string, GameObject*, std::less<>> templates_;
-    std::map<std::string, std::unique_ptr<TextAsset>, std::less<>> texts_;
+    std::map<std::string, std::unique_ptr<Object>, std::less<>> assets_;
 };
 
 }  // namespace nl

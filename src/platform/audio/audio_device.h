@@ -1,0 +1,73 @@
+// The sound output of one engine. Sources tell the device what starts, stops and plays once; the
+// device owns the global (listener) volume. Only the null device exists today: it hears nothing and
+// keeps a record of what it was asked to play, so game rules about sound are testable headless.
+//
+// Ownership: each engine gets its own device, created on first use by Audio() and destroyed with the
+// engine (the device is tied to a hidden, scene-less object of that engine, so a later engine never
+// inherits an old engine's device or volume). A windowed game installs a real device with
+// SetAudioDevice before the first scene loads.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/core/math.h"
+
+namespace nl {
+
+class AudioSource;
+class AudioClip;
+class Engine;
+
+struct AudioEvent {
+    enum class Kind { Play, Stop, Pause, UnPause, OneShot, OneShotEnd, End };
+    Kind kind = Kind::Play;
+    uint64_t source = 0;  // instance id of the AudioSource
+    std::string clip;     // the clip's name ("" for none)
+    float volume = 1;     // the source's volume (× the one-shot's scale) at the time of the event
+    float pitch = 1;
+    Vector3 position;  // the source's world position at the time of the event
+};
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+
+    // The global volume of what the listener hears, 0..1; NaN is refused (keeps the old value).
+    float volume() const { return volume_; }
+    void SetVolume(float value);
+
+    // Called by AudioSource. `clip` is never null.
+    virtual void OnEvent(AudioEvent::Kind kind, const AudioSource& source, const AudioClip* clip, float volumeScale);
+
+private:
+    float volume_ = 1;
+};
+
+// Records every event, keeping the newest kMaxEvents so a long headless run does not grow without end.
+class NullAudioDevice final : public AudioDevice {
+public:
+    static constexpr size_t kMaxEvents = 4096;
+
+    void OnEvent(AudioEvent::Kind kind, const AudioSource& source, const AudioClip* clip, float volumeScale) override;
+
+    const std::deque<AudioEvent>& events() const { return events_; }
+    uint64_t eventCount() const { return total_; }  // every event ever, including dropped ones
+    // How many events of this kind are still recorded (optionally only for one clip name).
+    size_t Count(AudioEvent::Kind kind, std::string_view clip = {}) const;
+    void ClearEvents() { events_.clear(); }
+
+private:
+    std::deque<AudioEvent> events_;
+    uint64_t total_ = 0;
+};
+
+// The current engine's device; a NullAudioDevice unless another was installed.
+AudioDevice& Audio();
+AudioDevice& Audio(Engine& engine);
+// Replaces the engine's device (nullptr: back to a fresh null device). The volume carries over.
+void SetAudioDevice(Engine& engine, std::unique_ptr<AudioDevice> device);
+
+}  // namespace nl

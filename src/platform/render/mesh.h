@@ -1,0 +1,72 @@
+// Geometry a renderer can upload: vertex arrays, 8-bit vertex colours, one UV set, a triangle list and
+// bounds. Every change bumps `version`, so a renderer re-uploads a mesh only when its version moved
+// since the last draw. A dynamic mesh (MarkDynamic) is one that is rewritten often, like the tyre marks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/color.h"
+#include "platform/core/math.h"
+#include "platform/scene/object.h"
+
+namespace nl {
+
+class Mesh final : public Object {
+public:
+    std::string name;
+
+    const std::vector<Vector3>& vertices() const { return vertices_; }
+    const std::vector<Vector3>& normals() const { return normals_; }
+    const std::vector<Vector4>& tangents() const { return tangents_; }
+    const std::vector<Color32>& colors32() const { return colors32_; }
+    const std::vector<Vector2>& uv() const { return uv_; }
+    const std::vector<int>& triangles() const { return triangles_; }
+
+    // The setters copy into the mesh's own storage (no allocation once the sizes are reached). The
+    // attribute arrays must be empty or as long as the vertex array; triangles must come in threes and
+    // index existing vertices. A refused array is logged with the mesh's name and leaves the mesh as it
+    // was (returns false). Setting fewer vertices drops the attribute arrays and triangles that no
+    // longer fit, so the mesh is never inconsistent.
+    bool SetVertices(const std::vector<Vector3>& v);
+    bool SetNormals(const std::vector<Vector3>& n);
+    bool SetTangents(const std::vector<Vector4>& t);
+    bool SetColors(const std::vector<Color32>& c);
+    bool SetUVs(const std::vector<Vector2>& uv);
+    bool SetTriangles(const std::vector<int>& t);
+
+    // Removes every vertex, attribute and triangle (bounds stay).
+    void Clear();
+
+    void MarkDynamic() { isDynamic_ = true; }
+    bool isDynamic() const { return isDynamic_; }
+
+    Vector3 boundsCenter() const { return boundsCenter_; }
+    Vector3 boundsSize() const { return boundsSize_; }
+    void SetBounds(Vector3 center, Vector3 size);
+    // Tight box around the vertices (zero box for none).
+    void RecalculateBounds();
+
+    uint64_t version() const { return version_; }
+    int vertexCount() const { return static_cast<int>(vertices_.size()); }
+
+private:
+    bool CheckAttribute(size_t count, const char* what) const;
+    void Touch() { ++version_; }
+
+    std::vector<Vector3> vertices_, normals_;
+    std::vector<Vector4> tangents_;
+    std::vector<Color32> colors32_;
+    std::vector<Vector2> uv_;
+    std::vector<int> triangles_;
+    Vector3 boundsCenter_, boundsSize_;
+    uint64_t version_ = 0;
+    bool isDynamic_ = false;
+};
+
+}  // namespace nl
+
+// The components that draw a mesh come with it, so code that builds meshes needs one include.
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"

@@ -1,0 +1,7 @@
+#include "race/drift_point_controller.h"
+
+namespace nl {
+
+NL_REGISTER_COMPONENT(DriftPointController, 0)
+
+}  // namespace nl
