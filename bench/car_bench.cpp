@@ -126,8 +126,9 @@ void BM_CarStep(benchmark::State& state) {
         fleet.Drive();
         engine.RunFrame(kFrame);
     }
-    state.counters["us_per_car_step"] = benchmark::Counter(
-        kCars * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per car and step (printed with its SI prefix, e.g. "25u" = 25 µs).
+    state.counters["per_car_step"] =
+        benchmark::Counter(kCars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK_TEMPLATE(BM_CarStep, BuildTrackMesh)->Name("BM_CarStep/TrackMesh20kTriangles")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_CarStep, BuildHeightfield)->Name("BM_CarStep/Heightfield129")->Unit(benchmark::kMicrosecond);

@@ -39,7 +39,8 @@ void TestGround::Paint(TerrainData& data) {
     if (layers < 2) return;
     for (int z = 0; z < height; ++z) {
         for (int x = 0; x < width; ++x) {
-            const size_t cell = (static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x)) * layers;
+            const size_t cell =
+                (static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x)) * layers;
             const bool grass = x >= width / 2;
             data.alphamaps[cell + 0] = grass ? 0.0f : 1.0f;
             data.alphamaps[cell + 1] = grass ? 1.0f : 0.0f;
@@ -50,7 +51,8 @@ void TestGround::Paint(TerrainData& data) {
 float TestGround::GroundHeightAt(const Vector3& p) const {
     const TestGroundOptions& o = options;
     const float rampStart = o.rampCenter.z - o.rampLength / 2;
-    if (std::abs(p.x - o.rampCenter.x) <= o.rampWidth / 2 && p.z >= rampStart && p.z <= rampStart + o.rampLength)
+    if (std::abs(p.x - o.rampCenter.x) <= o.rampWidth / 2 && p.z >= rampStart &&
+        p.z <= rampStart + o.rampLength)
         return o.rampCenter.y + o.rampHeight * (p.z - rampStart) / o.rampLength;
     if (Terrain* t = terrain.get()) {
         const Vector3 origin = t->GetPosition();
@@ -103,7 +105,8 @@ bool BuildTestGround(Engine& engine, TestGround& out, std::string* error, const 
     const float hill = std::max(options.terrainHill, 0.0f);
     data.size = Vector3(options.terrainSize, std::max(hill, 1.0f), options.terrainSize);
     data.heightmapResolution = 33;
-    data.heights.assign(static_cast<size_t>(data.heightmapResolution) * static_cast<size_t>(data.heightmapResolution), 0.0f);
+    data.heights.assign(
+        static_cast<size_t>(data.heightmapResolution) * static_cast<size_t>(data.heightmapResolution), 0.0f);
     if (hill > 0) {
         const int n = data.heightmapResolution;
         for (int z = 0; z < n; ++z)

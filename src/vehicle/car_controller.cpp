@@ -361,7 +361,11 @@ void Car_Controller::SteerHelper() {
     float yaw = transform()->eulerAngles().y;
     // No wrap-around: the step that crosses north gets no correction.
     if (Mathf::Abs(currentRotation - yaw) < 10) {
-        Quaternion turn = Quaternion::AngleAxis((yaw - currentRotation) * steerHelper * 0.5f, Vector3::up);
+        // The velocity turns with the body, never further: a gain above 1 swings the velocity ahead of
+        // the nose every step and the car spins out at a tenth of the steering (at the stock 20 the
+        // gain would be 10).
+        float gain = Mathf::Clamp(steerHelper * 0.5f, 0, 1);
+        Quaternion turn = Quaternion::AngleAxis((yaw - currentRotation) * gain, Vector3::up);
         rigid->SetVelocity(turn * rigid->velocity());
     }
     currentRotation = yaw;

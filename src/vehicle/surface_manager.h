@@ -19,16 +19,16 @@ namespace nl {
 class SurfaceManager : public Behaviour {
     NL_COMPONENT(SurfaceManager, Behaviour)
 
-public:
+  public:
     enum class SurfaceType : int32_t { OnRoad = 0, OffRoad = 1 };
 
     // One terrain texture of interest.
     struct TerrainSurface {
-        std::string surfaceName;  // for the level designer only
+        std::string surfaceName;                        // for the level designer only
         SurfaceType surfaceType = SurfaceType::OnRoad;  // OffRoad: the wheel skids visibly above 5 m/s
-        AssetRef<Texture2D> texture;      // the terrain layer texture this entry stands for
-        TemplateRef skidParticle;         // emitter used while skidding here; optional
-        AssetRef<AudioClip> skidSound;    // skid loop for this surface; optional
+        AssetRef<Texture2D> texture;                    // the terrain layer texture this entry stands for
+        TemplateRef skidParticle;                       // emitter used while skidding here; optional
+        AssetRef<AudioClip> skidSound;                  // skid loop for this surface; optional
         bool allowSkidmark = false;
         bool isPenaltySurface = false;
 

@@ -72,7 +72,8 @@ void Wheels::SetUpEmitters() {
         const GameObject* original = particle.get();
         if (!original) return;
         std::string name = CloneName(*original);
-        if (std::find(wheelParticleChildren.begin(), wheelParticleChildren.end(), name) != wheelParticleChildren.end())
+        if (std::find(wheelParticleChildren.begin(), wheelParticleChildren.end(), name) !=
+            wheelParticleChildren.end())
             return;
         GameObject* copy = Instantiate(original, transform()->position(), Quaternion::identity, transform());
         if (!copy) return;
@@ -89,7 +90,8 @@ void Wheels::Update() {
 
     // The loop runs all the time; its volume decides whether it is heard. A source without a clip has
     // nothing to play (and would only complain about it every frame).
-    if (AudioSource* source = skidAudioSource.get(); source && source->clip && !source->isPlaying()) source->Play();
+    if (AudioSource* source = skidAudioSource.get(); source && source->clip && !source->isPlaying())
+        source->Play();
 
     wheelHit = WheelHit{};
     if (WheelCollider* wc = wheelCollider.get()) wc->GetGroundHit(wheelHit);
@@ -145,7 +147,8 @@ template <class Entry>
 void Wheels::ApplySurface(const Entry& entry) {
     AudioSource* source = skidAudioSource.get();
     // Only a different clip is handed over, so a surface that keeps matching does not restart the loop.
-    if (AudioClip* sound = entry.skidSound.get(); source && sound && source->clip.get() != sound) source->SetClip(sound);
+    if (AudioClip* sound = entry.skidSound.get(); source && sound && source->clip.get() != sound)
+        source->SetClip(sound);
 
     if (const GameObject* original = entry.skidParticle.get()) {
         const std::string name = CloneName(*original);
@@ -157,7 +160,8 @@ void Wheels::ApplySurface(const Entry& entry) {
         }
     }
 
-    if (entry.surfaceType == SurfaceManager::SurfaceType::OffRoad && source && BodySpeed() > kOffRoadSkidSpeed) {
+    if (entry.surfaceType == SurfaceManager::SurfaceType::OffRoad && source &&
+        BodySpeed() > kOffRoadSkidSpeed) {
         shouldEmit = true;
         source->SetVolume(kBaseSkidVolume);
     }
@@ -178,10 +182,13 @@ void Wheels::Emit() {
         const Vector3 skidPoint = wheelHit.point + velocity * Time::fixedDeltaTime();
 
         if (Skidmark* manager = skidmarks.get())
-            lastSkid = useSkidmarks ? manager->AddSkidMark(skidPoint, wheelHit.normal, kSkidmarkIntensity, lastSkid) : -1;
+            lastSkid = useSkidmarks
+                           ? manager->AddSkidMark(skidPoint, wheelHit.normal, kSkidmarkIntensity, lastSkid)
+                           : -1;
 
         if (source)
-            source->SetVolume(std::abs(wheelHit.sidewaysSlip) + std::abs(wheelHit.forwardSlip) + kBaseSkidVolume);
+            source->SetVolume(std::abs(wheelHit.sidewaysSlip) + std::abs(wheelHit.forwardSlip) +
+                              kBaseSkidVolume);
     } else {
         lastSkid = -1;  // the next mark starts a new strip
         // From full to silent in one second of game time.

@@ -34,7 +34,7 @@ struct TerrainDataHandle {
 class Wheels : public Behaviour {
     NL_COMPONENT(Wheels, Behaviour)
 
-public:
+  public:
     // Found and refreshed by the component itself.
     Ref<SurfaceManager> surfaceManager;
     Ref<Texture2D> currentTexture;              // terrain layer texture last found under the wheel
@@ -53,8 +53,8 @@ public:
     // The last matched surface is a penalty surface; the car controller reads its rear-right wheel's.
     bool wheelOnPenaltySurface = false;
 
-    Ref<ParticleSystem> particleToEmit;  // skid emitter of the last matched surface
-    bool useSkidmarks = false;           // the last matched surface allows skidmarks
+    Ref<ParticleSystem> particleToEmit;              // skid emitter of the last matched surface
+    bool useSkidmarks = false;                       // the last matched surface allows skidmarks
     std::vector<std::string> wheelParticleChildren;  // names of the emitters made under this wheel
 
     static void Reflect(TypeBuilder<Wheels>& t);
@@ -77,12 +77,13 @@ public:
     // Alpha-map column (x) and row (z) under a world position: the fraction across the terrain times
     // the alpha-map resolution, truncated. A position just past an edge (a wheel centre overhanging
     // the terrain it touches) reads the edge cell.
-    static void AlphamapCell(const Vector3& position, const Vector3& terrainOrigin, const Vector3& terrainSize,
-                             int alphamapWidth, int alphamapHeight, int& x, int& z);
+    static void AlphamapCell(const Vector3& position, const Vector3& terrainOrigin,
+                             const Vector3& terrainSize, int alphamapWidth, int alphamapHeight, int& x,
+                             int& z);
     // The layer with the largest weight; a tie goes to the lower index, all zero (or none) to layer 0.
     static int DominantLayer(const std::vector<float>& weights);
 
-private:
+  private:
     void SetUpEmitters();
     void DetectPhysicMaterial();
     void DetectTerrainTexture();

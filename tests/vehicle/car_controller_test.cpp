@@ -260,7 +260,9 @@ TEST_F(CarTest, NitroRaisesTheLimitForFourSecondsAndRefillsInTen) {
     });
     EXPECT_NEAR(car->nitroCapacity, 0.5f, 0.01f);
     Simulate(5, [&] { car->motorInput = 1; });
-    EXPECT_FLOAT_EQ(car->nitroCapacity, 1);
+    EXPECT_NEAR(car->nitroCapacity, 1, 1e-4f);
+    Simulate(0.1f, [&] { car->motorInput = 1; });
+    EXPECT_FLOAT_EQ(car->nitroCapacity, 1) << "full, and no further";
     EXPECT_LE(car->currentSpeed, 152);
 }
 
@@ -456,19 +458,20 @@ TEST_F(CarTest, YawAssistNeedsTheRearLeftWheelOnTheGround) {
         Simulate(0.2f, [&] {
             for (Car_Controller* car : cars) car->motorInput = 1;
         });
-        if (lifted)
+        if (lifted) {
             for (Car_Controller* car : cars) car->RL_WheelCollider->center = Vector3(0, 2, 0);
+            engine.RunFrame(kFrame);  // the wheel leaves the ground in this step
+        }
         float before[2] = {YawRate(cars[0]), YawRate(cars[1])};
         cars[0]->steerInput = 1;
         cars[1]->steerInput = 0;
         engine.RunFrame(kFrame);
-        engine.RunFrame(kFrame);  // the first frame finds the wheel in the air, the second acts on it
         float gained = (YawRate(cars[0]) - before[0]) - (YawRate(cars[1]) - before[1]);
         if (lifted) {
             EXPECT_FALSE(cars[0]->RL_WheelCollider->isGrounded());
             EXPECT_NEAR(gained, 0, 0.01f);
         } else {
-            // 5000 N·m about the vertical for two steps.
+            // 5000 N·m about the vertical for one step.
             EXPECT_GT(gained, 0.02f);
         }
         for (Car_Controller* car : cars) engine.DestroyImmediate(car->gameObject());
@@ -483,7 +486,9 @@ TEST_F(CarTest, SteerHelperStopsWhileAnyWheelIsInTheAir) {
         car->motorInput = 0.5f;
         car->steerInput = 0.5f;
     });
-    EXPECT_NEAR(car->currentRotation, car->transform()->eulerAngles().y, 1e-3f) << "all wheels down: it follows the yaw";
+    // The yaw of the last step's drive, one step of turning behind the body.
+    EXPECT_LT(std::fabs(Mathf::DeltaAngle(car->currentRotation, car->transform()->eulerAngles().y)), 2)
+        << "all wheels down: it follows the yaw";
     car->FR_WheelCollider->center = Vector3(0, 2, 0);
     engine.RunFrame(kFrame);  // the wheel leaves the ground in this step
     float frozen = car->currentRotation;
@@ -514,25 +519,36 @@ TEST_F(CarTest, TractionGivesTheDrivenAxleTheLeftWheelsCurve) {
 
 // ---- rest -------------------------------------------------------------------------------------------
 
-TEST_F(CarTest, DroppedCarSettlesAndDoesNotCreep) {
-    Car_Controller* car = SpawnCar(Vector3(0, 0.6f, 0), 30);
-    float settledAt = -1;
-    float t = 0;
-    Simulate(2, [&] {
-        t += kFrame;
-        if (Body(car)->velocity().magnitude() >= 0.05f) settledAt = -1;
-        else if (settledAt < 0) settledAt = t;
-    });
-    std::printf("[figures] dropped from 0.6 m: below 0.05 m/s after %.2f s\n", settledAt);
-    EXPECT_LT(Body(car)->velocity().magnitude(), 0.05f);
-    Vector3 rest = car->transform()->position();
-    Simulate(10);
-    Vector3 later = car->transform()->position();
-    EXPECT_LT((later - rest).magnitude(), 0.01f) << "creeps";
-    EXPECT_GT(later.y, -0.1f);
-    EXPECT_TRUE(Finite(later));
-    EXPECT_EQ(car->currentSpeed, 0);
-    EXPECT_EQ(car->currentGear, 1);
+// Dropped as a race drops its racers (not yet controllable), or parked on the ground and drivable with
+// nothing pressed: either way it comes to rest and stays put.
+TEST_F(CarTest, DroppedOrParkedCarSettlesAndDoesNotCreep) {
+    struct Case {
+        float height;
+        bool controllable;
+    };
+    for (const Case& c : {Case{0.6f, false}, Case{0.05f, true}}) {
+        SCOPED_TRACE("from " + std::to_string(c.height) + " m");
+        Car_Controller* car = SpawnCar(Vector3(0, c.height, 0), 30);
+        car->controllable = c.controllable;
+        float settledAt = -1;
+        float t = 0;
+        Simulate(2, [&] {
+            t += kFrame;
+            if (Body(car)->velocity().magnitude() >= 0.05f) settledAt = -1;
+            else if (settledAt < 0) settledAt = t;
+        });
+        std::printf("[figures] dropped from %.2f m: below 0.05 m/s after %.2f s\n", c.height, settledAt);
+        EXPECT_LT(Body(car)->velocity().magnitude(), 0.05f);
+        Vector3 rest = car->transform()->position();
+        Simulate(10);
+        Vector3 later = car->transform()->position();
+        EXPECT_LT((later - rest).magnitude(), 0.01f) << "creeps";
+        EXPECT_GT(later.y, -0.1f);
+        EXPECT_TRUE(Finite(later));
+        EXPECT_EQ(car->currentSpeed, 0);
+        EXPECT_EQ(car->currentGear, 1);
+        engine.DestroyImmediate(car->gameObject());
+    }
 }
 
 // ---- read-outs --------------------------------------------------------------------------------------
@@ -617,6 +633,33 @@ TEST_F(CarTest, CrashSoundsByImpactAndSpeed) {
     EXPECT_TRUE(oneShots().empty());
 }
 
+// The same rule through the physics: a car driven into a wall at 40 mph is heard once per contact point.
+TEST_F(CarTest, DrivingIntoAWallPlaysACrash) {
+    engine.CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+    std::unique_ptr<AudioClip> clip = AudioClip::Create("crash", 44100, 1, 44100);
+    GameObject* wall = engine.CreateGameObject("Wall");
+    wall->transform()->SetPosition(Vector3(0, 1, 60));
+    wall->AddComponent<BoxCollider>()->size = Vector3(20, 2, 1);
+    wall->GetComponent<BoxCollider>()->ShapeChanged();
+    Car_Controller* car = SpawnCar();
+    Simulate(kFrame);
+    car->crashSounds.resize(1);
+    car->crashSounds[0].Set(clip.get(), "crash");
+    std::vector<AudioSource*> sounds;
+    for (int i = 0; i < 500 && sounds.empty(); ++i) {
+        car->motorInput = car->currentSpeed < 40 ? 1 : 0;
+        engine.RunFrame(kFrame);
+        for (AudioSource* s : engine.FindObjectsOfType<AudioSource>())
+            if (s->gameObject()->name == "One shot audio") sounds.push_back(s);
+    }
+    ASSERT_FALSE(sounds.empty()) << "no crash heard";
+    for (AudioSource* s : sounds) {
+        EXPECT_GT(s->volume(), 0.2f);
+        EXPECT_LT(s->volume(), 0.5f);
+        EXPECT_NEAR(s->transform()->position().z, 59.5f, 0.6f) << "played away from the wall";
+    }
+}
+
 // A template that lost a wheel collider: one clear message per missing part, and a car that sits still
 // instead of crashing.
 TEST_F(CarTest, MissingWheelColliderLeavesAnInertCar) {
@@ -631,22 +674,3 @@ TEST_F(CarTest, MissingWheelColliderLeavesAnInertCar) {
 
 }  // namespace
 }  // namespace nl
-namespace nl { namespace {
-TEST_F(CarTest, ZZDebug) {
-    struct M { float helper, steer, speed, motor; };
-    M ms[] = {{20, 1, 30, 0.3f}, {2, 1, 30, 0.3f}, {0, 1, 30, 0.3f}, {20, 0.3f, 60, 1}, {2, 0.3f, 60, 1}, {20, 0.1f, 100, 1}};
-    for (M m : ms) {
-    Car_Controller* car = SpawnCar(Vector3(0, 0.05f, 0), 0);
-    AccelerateTo(car, m.speed);
-    car->steerHelper = m.helper;
-    for (int i = 0; i < 300; ++i) {
-        car->steerInput = m.steer; car->motorInput = m.motor;
-        engine.RunFrame(kFrame);
-        if (i % 60 == 0) {
-            std::printf("helper %.0f steer %.1f motor %.1f t=%.1f mph=%.1f yawrate=%.2f vdir=(%.2f %.2f) R=%.1f\n", m.helper, m.steer, m.motor, i*0.02, Mph(car), YawRate(car), car->velocityDir.x, car->velocityDir.z, Body(car)->velocity().magnitude()/std::max(0.01f,std::fabs(YawRate(car))));
-        }
-    }
-    engine.DestroyImmediate(car->gameObject());
-    }
-}
-}}

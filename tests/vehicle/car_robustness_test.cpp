@@ -11,6 +11,7 @@
 #include "platform/core/random.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/wheel_collider.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/resources.h"
@@ -88,7 +89,7 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
     auto onGround = [&](const Vector3& p) {
         const float half = options.planeSize / 2 - 5;
         Vector3 o = ground.terrain->GetPosition();
-        bool plane = std::fabs(p.x) < half && std::fabs(p.z) < half;
+        bool plane = p.x > -half && p.x <= options.planeSize / 2 && std::fabs(p.z) < half;  // open towards the terrain
         bool terrain = p.x > o.x && p.x < o.x + options.terrainSize - 5 && p.z > o.z + 5 && p.z < o.z + options.terrainSize - 5;
         return plane || terrain;
     };
@@ -98,6 +99,9 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
     int respawns = 0;
     float upsideDown[2] = {0, 0};
     int failures = 0;
+    int onTerrain = 0;
+    int onRamp = 0;
+    int airborne = 0;
     const int frames = static_cast<int>(kMinutes * 60 / kFrame);
     for (int i = 0; i < frames && failures < 5; ++i) {
         float t = static_cast<float>(i) * kFrame;
@@ -126,19 +130,36 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
                               << ", ground " << ground.GroundHeightAt(com);
                 ++failures;
             }
+            Vector3 o = ground.terrain->GetPosition();
+            if (p.x > o.x && p.x < o.x + options.terrainSize && p.z > o.z && p.z < o.z + options.terrainSize) ++onTerrain;
+            if (std::fabs(p.x - options.rampCenter.x) < options.rampWidth / 2 &&
+                std::fabs(p.z - options.rampCenter.z) < options.rampLength / 2)
+                ++onRamp;
+            if (!car->FL_WheelCollider->isGrounded() && !car->RR_WheelCollider->isGrounded()) ++airborne;
             upsideDown[k] = car->transform()->up().y < 0.3f && v.magnitude() < 2 ? upsideDown[k] + kFrame : 0;
             if (!onGround(p) || upsideDown[k] > 3) {
                 body->SetVelocity(Vector3::zero);
                 body->SetAngularVelocity(Vector3::zero);
                 body->SetRotation(Quaternion::identity);
                 body->SetPosition(spawns[k] + Vector3(0, 0.3f, 0));
-                upsideDown[k] = 0;
+                Vector3 o = ground.terrain->GetPosition();
+            if (p.x > o.x && p.x < o.x + options.terrainSize && p.z > o.z && p.z < o.z + options.terrainSize) ++onTerrain;
+            if (std::fabs(p.x - options.rampCenter.x) < options.rampWidth / 2 &&
+                std::fabs(p.z - options.rampCenter.z) < options.rampLength / 2)
+                ++onRamp;
+            if (!car->FL_WheelCollider->isGrounded() && !car->RR_WheelCollider->isGrounded()) ++airborne;
+            upsideDown[k] = 0;
                 ++respawns;
             }
         }
     }
-    std::printf("[figures] %.0f simulated minutes: fastest %.1f mph, %d respawns\n", kMinutes, fastest * 2.237f, respawns);
-    EXPECT_GT(fastest * 2.237f, 60) << "the cars hardly moved; the test would prove nothing";
+    std::printf("[figures] %.0f simulated minutes, 2 cars: fastest %.1f mph, %d respawns, %.0f s on the terrain, "
+                "%.0f s on the ramp, %.0f s with two wheels in the air\n",
+                kMinutes, fastest * 2.237f, respawns, onTerrain * kFrame, onRamp * kFrame, airborne * kFrame);
+    // Otherwise the run would prove nothing about the interesting ground.
+    EXPECT_GT(fastest * 2.237f, 60);
+    EXPECT_GT(onTerrain * kFrame, 10);
+    EXPECT_GT(onRamp * kFrame, 1);
 }
 
 }  // namespace

@@ -6,20 +6,24 @@
 
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "content/test_ground.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/physic_material.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/particle_system.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/resources.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/scene/scene_test_support.h"
 #include "vehicle/skidmark.h"
 #include "vehicle/surface_manager.h"
@@ -52,13 +56,9 @@ TEST(WheelsLookup, DominantLayerIsTheLargestWeightWithTiesToTheLowerLayer) {
         std::vector<float> weights;
         int expected;
     } cases[] = {
-        {{0.5f, 0.5f}, 0},
-        {{0.2f, 0.4f, 0.4f}, 1},
-        {{0.3f, 0.7f}, 1},
-        {{0.7f, 0.3f}, 0},
-        {{0, 0, 1}, 2},
-        {{0, 0, 0}, 0},  // unpainted
-        {{}, 0},         // no layers at all
+        // ties, clear winners, then an unpainted cell and a terrain without layers
+        {{0.5f, 0.5f}, 0}, {{0.2f, 0.4f, 0.4f}, 1}, {{0.3f, 0.7f}, 1}, {{0.7f, 0.3f}, 0},
+        {{0, 0, 1}, 2},    {{0, 0, 0}, 0},          {{}, 0},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -75,12 +75,12 @@ TEST(WheelsLookup, AlphamapCellTruncatesAtCellBordersAndStaysInsideTheMap) {
         float x, z;
         int column, row;
     } cases[] = {
-        {10, 20, 0, 0},           // the origin corner
-        {22, 28, 3, 2},           // exactly on a border: the cell that starts there
-        {21.99f, 27.99f, 2, 1},   // just before it
-        {9.5f, 19.5f, 0, 0},      // a wheel centre overhanging the near edges
-        {74, 52, 15, 7},          // exactly on the far edges
-        {80, 60, 15, 7},          // beyond them
+        {10, 20, 0, 0},          // the origin corner
+        {22, 28, 3, 2},          // exactly on a border: the cell that starts there
+        {21.99f, 27.99f, 2, 1},  // just before it
+        {9.5f, 19.5f, 0, 0},     // a wheel centre overhanging the near edges
+        {74, 52, 15, 7},         // exactly on the far edges
+        {80, 60, 15, 7},         // beyond them
     };
     for (const Case& c : cases) {
         int x = -1;
@@ -96,6 +96,39 @@ TEST(WheelsLookup, AlphamapCellTruncatesAtCellBordersAndStaysInsideTheMap) {
     EXPECT_EQ(z, 0);
 }
 
+// The surface table as a scene file writes it: field names, the enum's names and assets by path.
+TEST(SurfaceManagerFile, LoadsItsEntriesWithTheSameTextureObjectsAsTheTerrainLayers) {
+    Engine engine{EngineConfig{}};
+    auto scene = [](const char* surfaceType) {
+        return nlohmann::json::parse(std::string(R"({"objects": [{"name": "Surfaces", "components": [
+            {"type": "SurfaceManager", "fields": {
+                "terrainSurfaceTypes": [
+                    {"surfaceName": "Grass", "surfaceType": ")") +
+                                     surfaceType + R"(", "texture": "Textures/Grass",
+                     "skidParticle": null, "skidSound": null, "allowSkidmark": true, "isPenaltySurface": true}],
+                "physicMaterialSurface": [
+                    {"surfaceName": "Road", "surfaceType": "OnRoad", "physicMaterial": "PhysicMaterials/Asphalt",
+                     "skidParticle": null, "skidSound": null, "allowSkidmark": true, "isPenaltySurface": false}]}}]}]})");
+    };
+    std::string error;
+    ASSERT_TRUE(engine.sceneManager().LoadSceneFromJson(scene("OffRoad"), "Surfaces", &error)) << error;
+    engine.RunFrame(0.02f);
+    auto* surfaces = FindObjectOfType<SurfaceManager>();
+    ASSERT_NE(surfaces, nullptr);
+    ASSERT_EQ(surfaces->terrainSurfaceTypes.size(), 1u);
+    const auto& grass = surfaces->terrainSurfaceTypes[0];
+    EXPECT_EQ(grass.surfaceType, SurfaceType::OffRoad);
+    EXPECT_EQ(grass.texture.get(), engine.resources().Load<Texture2D>("Textures/Grass"))
+        << "one object per path";
+    EXPECT_TRUE(grass.allowSkidmark && grass.isPenaltySurface);
+    ASSERT_EQ(surfaces->physicMaterialSurface.size(), 1u);
+    ASSERT_NE(surfaces->physicMaterialSurface[0].physicMaterial.get(), nullptr);
+    EXPECT_EQ(surfaces->physicMaterialSurface[0].physicMaterial->name, "Asphalt");
+
+    EXPECT_FALSE(engine.sceneManager().LoadSceneFromJson(scene("Offroad"), "Typo", &error));
+    EXPECT_NE(error.find("Offroad"), std::string::npos) << error;
+}
+
 // ---- scenes ----
 
 // A one-wheeled cart: a body held upright on a single wheel collider whose object carries the Wheels
@@ -108,7 +141,13 @@ struct Cart {
 };
 
 class WheelsTest : public ::testing::Test {
-protected:
+  protected:
+    // The wheels never write to the log, whatever they stand on or lack.
+    void TearDown() override {
+        for (const auto& entry : log.entries()) ADD_FAILURE() << "logged: " << entry.text;
+    }
+
+    LogCapture log;
     // Destroyed after the engine: the colliders and the surface table refer to them.
     std::vector<std::unique_ptr<PhysicMaterial>> materials;
     std::unique_ptr<AudioClip> skidClip = AudioClip::Create("Skid", 44100, 1, 44100);
@@ -140,13 +179,12 @@ protected:
     SurfaceManager* Surfaces() { return engine.CreateGameObject("Surfaces")->AddComponent<SurfaceManager>(); }
 
     // The wheel stands on the ground at `at` (x and z; y is the ground height there).
-    Cart MakeCart(const Vector3& at, bool withAudio, bool useGravity = true) {
+    Cart MakeCart(const Vector3& at, bool withAudio, bool withClip = true) {
         Cart cart;
         GameObject* root = engine.CreateGameObject("Cart");
         root->transform()->SetPosition(at + Vector3(0, 0.55f, 0));  // the suspension's rest height
         cart.body = root->AddComponent<Rigidbody>();
         cart.body->SetMass(250);
-        cart.body->SetUseGravity(useGravity);
         cart.body->SetSleepingAllowed(false);
         cart.body->SetConstraints(RigidbodyConstraints::FreezeRotation);
         auto* hull = root->AddComponent<SphereCollider>();
@@ -159,7 +197,7 @@ protected:
         cart.wheel->suspensionDistance = 0.3f;
         if (withAudio) {
             cart.audio = corner->AddComponent<AudioSource>();
-            cart.audio->SetClip(skidClip.get());
+            if (withClip) cart.audio->SetClip(skidClip.get());
         }
         cart.wheels = corner->AddComponent<Wheels>();
         cart.wheels->SetupWheelCollider(50, 25000, 2000);
@@ -211,7 +249,8 @@ TEST_F(WheelsTest, SurfacesSharingAParticleTemplateGiveOneEmitterPerWheel) {
     Frames(1);
 
     for (Cart* cart : {&front, &rear}) {
-        EXPECT_EQ(cart->wheels->wheelParticleChildren, (std::vector<std::string>{"Smoke(Clone)", "Dust(Clone)"}));
+        EXPECT_EQ(cart->wheels->wheelParticleChildren,
+                  (std::vector<std::string>{"Smoke(Clone)", "Dust(Clone)"}));
         Transform* wheel = cart->wheels->transform();
         ASSERT_EQ(wheel->childCount(), 2);
         for (Transform* child : wheel->children()) {
@@ -307,7 +346,8 @@ TEST_F(WheelsTest, TheTestGroundIsWhereItSaysItIs) {
             EXPECT_NEAR(hit.point.y, c.height, 0.05f) << c.what;
         }
     }
-    EXPECT_NEAR(ground.GroundHeightAt(Vector3(100.5f, 0, 0)), 0, 0.05f) << "the hill meets the plane without a step";
+    EXPECT_NEAR(ground.GroundHeightAt(Vector3(100.5f, 0, 0)), 0, 0.05f)
+        << "the hill meets the plane without a step";
 
     // Without its textures the ground is not built at all, and says why.
     const size_t objects = engine.objectCount();
@@ -324,7 +364,7 @@ TEST_F(WheelsTest, TheTestGroundIsWhereItSaysItIs) {
 }
 
 class WheelsOnTestGround : public WheelsTest {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(BuildTestGround(engine, ground, &error)) << error;
@@ -349,20 +389,22 @@ TEST_F(WheelsOnTestGround, OffRoadAboveFiveMetresPerSecondLaysMarksAndPlaysTheSk
         Vector3 at;
         float speed;
         bool withAudio;
+        bool withClip;
         bool skids;
     } cases[] = {
-        {"grass, fast, with a skid source", OnGrass(), 10, true, true},
-        {"grass, fast, no skid source", OnGrass(), 10, false, false},
-        {"grass, slow", OnGrass(), 4, true, false},
-        {"asphalt, fast", OnAsphalt(), 10, true, false},
+        {"grass, fast, with a skid source", OnGrass(), 10, true, true, true},
+        {"grass, fast, no skid source", OnGrass(), 10, false, false, false},
+        {"grass, fast, a skid source with nothing to play", OnGrass(), 10, true, false, true},
+        {"grass, slow", OnGrass(), 4, true, true, false},
+        {"asphalt, fast", OnAsphalt(), 10, true, true, false},
     };
     float z = -45;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Vector3 start = c.at;
         start.z = z;
-        z += 22;  // every cart drives its own stretch, so marks never join up between cases
-        Cart cart = MakeCart(start, c.withAudio);
+        z += 18;  // every cart drives its own stretch, so marks never join up between cases
+        Cart cart = MakeCart(start, c.withAudio, c.withClip);
         Drive(cart, Vector3::zero, 25);  // settle on the suspension
         ASSERT_TRUE(cart.wheel->isGrounded());
         if (cart.audio) cart.audio->SetVolume(0);
@@ -382,6 +424,7 @@ TEST_F(WheelsOnTestGround, OffRoadAboveFiveMetresPerSecondLaysMarksAndPlaysTheSk
             EXPECT_GE(cart.wheels->lastSkid, 0);
             EXPECT_GT(ground.skidmarks->markIndex, sectionsBefore + 3) << "a mark about every metre";
             EXPECT_NEAR(cart.audio->volume(), 0.5f, 0.05f);
+            EXPECT_EQ(cart.audio->isPlaying(), c.withClip);
             ASSERT_NE(cart.wheels->particleToEmit.get(), nullptr);
             EXPECT_EQ(cart.wheels->particleToEmit->emittedCount(), emittedBefore + 50);
         } else {
@@ -425,7 +468,8 @@ TEST_F(WheelsOnTestGround, AWheelInTheAirStopsEmittingEndsItsStripAndFadesOneVol
     }
     EXPECT_EQ(ground.skidmarks->markIndex, sections) << "no marks in the air";
     EXPECT_EQ(ps->emittedCount(), emitted) << "no particles in the air";
-    EXPECT_EQ(cart.wheels->currentTexture.get(), ground.asphalt.get()) << "the last surface is kept in the air";
+    EXPECT_EQ(cart.wheels->currentTexture.get(), ground.asphalt.get())
+        << "the last surface is kept in the air";
 }
 
 TEST_F(WheelsOnTestGround, TheDominantLayerUnderTheWheelCentreDecidesTheSurface) {
@@ -459,14 +503,16 @@ TEST_F(WheelsOnTestGround, TheDominantLayerUnderTheWheelCentreDecidesTheSurface)
     }
 
     // With the halves painted again, the wheel centre (not the contact) is truncated into its cell:
-    // the grass half starts exactly at x = 150, so 149.6 (cell 15.87, which rounding would make 16) is still asphalt.
+    // the grass half starts exactly at x = 150, so 149.6 (cell 15.87, which rounding would make 16) is still
+    // asphalt.
     TestGround::Paint(data);
     const Vector3 centre = ground.terrain->GetPosition();
     ASSERT_EQ(centre.x + data.size.x * 0.5f, 150.0f);
     struct Border {
         float x;
         Texture2D* expected;
-    } borders[] = {{149.6f, ground.asphalt.get()}, {150.2f, ground.grass.get()}, {148.5f, ground.asphalt.get()}};
+    } borders[] = {
+        {149.6f, ground.asphalt.get()}, {150.2f, ground.grass.get()}, {148.5f, ground.asphalt.get()}};
     for (const Border& b : borders) {
         Vector3 p = cart.body->position();
         cart.body->SetPosition(Vector3(b.x, p.y, p.z));

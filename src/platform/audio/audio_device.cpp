@@ -38,47 +38,20 @@ size_t NullAudioDevice::Count(AudioEvent::Kind kind, std::string_view clip) cons
     }));
 }
 
-namespace {
-
-// The engine has no audio member, so each engine's device hangs off a hidden object of that engine:
-// the object belongs to no scene (nothing finds or updates it) and dies with the engine, which tells
-// us that an entry whose object reads empty belongs to an engine that is gone, even if a new engine
-// now lives at the same address.
-struct DeviceEntry {
-    Engine* engine = nullptr;
-    Ref<GameObject> anchor;
-    std::unique_ptr<AudioDevice> device;
-};
-
-std::vector<DeviceEntry>& Entries() {
-    static std::vector<DeviceEntry> entries;
-    return entries;
+// Each engine owns its device, so a new engine never hears an old one and the device outlives every
+// source that may still report to it.
+AudioDevice& Audio(Engine& engine) {
+    if (auto* device = engine.FindOwnedService<AudioDevice>()) return *device;
+    return engine.SetOwnedService<AudioDevice>(std::make_unique<NullAudioDevice>());
 }
-
-DeviceEntry& EntryFor(Engine& engine) {
-    auto& entries = Entries();
-    std::erase_if(entries, [](const DeviceEntry& e) { return !e.anchor; });
-    for (auto& e : entries)
-        if (e.engine == &engine) return e;
-    DeviceEntry e;
-    e.engine = &engine;
-    e.anchor = engine.NewObject("(audio device)", nullptr);
-    e.device = std::make_unique<NullAudioDevice>();
-    entries.push_back(std::move(e));
-    return entries.back();
-}
-
-}  // namespace
-
-AudioDevice& Audio(Engine& engine) { return *EntryFor(engine).device; }
 
 AudioDevice& Audio() { return Audio(Engine::Current()); }
 
 void SetAudioDevice(Engine& engine, std::unique_ptr<AudioDevice> device) {
-    DeviceEntry& e = EntryFor(engine);
+    float volume = Audio(engine).volume();
     if (!device) device = std::make_unique<NullAudioDevice>();
-    device->SetVolume(e.device->volume());
-    e.device = std::move(device);
+    device->SetVolume(volume);
+    engine.SetOwnedService<AudioDevice>(std::move(device));
 }
 
 }  // namespace nl

@@ -2,11 +2,13 @@
 // device owns the global (listener) volume. Only the null device exists today: it hears nothing and
 // keeps a record of what it was asked to play, so game rules about sound are testable headless.
 //
-// Ownership: each engine gets its own device, created on first use by Audio() and destroyed with the
-// engine (the device is tied to a hidden, scene-less object of that engine, so a later engine never
-// inherits an old engine's device or volume). A windowed game installs a real device with
-// SetAudioDevice before the first scene loads.
+// Ownership: each engine owns its device (an owned service of the engine), created on first use by
+// Audio() and destroyed after the engine's last object, so a later engine never inherits an old
+// engine's device or volume. A windowed game installs a real device with SetAudioDevice before the
+// first scene loads.
 #pragma once
+
+#include "platform/scene/engine.h"
 
 #include <cstdint>
 #include <deque>
@@ -31,9 +33,9 @@ struct AudioEvent {
     Vector3 position;  // the source's world position at the time of the event
 };
 
-class AudioDevice {
+class AudioDevice : public EngineService {
 public:
-    virtual ~AudioDevice() = default;
+    ~AudioDevice() override = default;
 
     // The global volume of what the listener hears, 0..1; NaN is refused (keeps the old value).
     float volume() const { return volume_; }

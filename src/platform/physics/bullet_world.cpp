@@ -30,6 +30,7 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
@@ -1128,6 +1129,9 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
     uint32_t mask = kAllLayers;
     bool all = false;
     std::vector<Found> found;
+    // Bullet's default ray test against convex shapes is approximate: against a large ground box it is
+    // centimetres off, and that noise shakes every wheel's spring. The GJK cast is exact.
+    RayCollector() { m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryWants(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         auto* tag = static_cast<const PhysicsTag*>(r.m_collisionObject->getUserPointer());

@@ -4,6 +4,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
+#include "platform/ui/canvas.h"
 
 namespace nl {
 
@@ -15,12 +16,22 @@ void Renderer::SetScreenSize(int width, int height) {
 void Renderer::Render() {
     std::vector<Camera*> cameras = Camera::allCameras();
     for (Camera* c : cameras) c->SetScreenSize(screenWidth_, screenHeight_);
-    DrawFrame(cameras);
+    std::vector<Canvas*> canvases;
+    if (Engine* engine = Engine::TryCurrent())
+        for (Canvas* c : engine->FindObjectsOfType<Canvas>(false))
+            if (c->enabled() && c->isRootCanvas()) {
+                c->SetScreenSize(screenWidth_, screenHeight_);
+                canvases.push_back(c);
+            }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    DrawFrame(cameras, canvases);
 }
 
-void NullRenderer::DrawFrame(const std::vector<Camera*>& cameras) {
+void NullRenderer::DrawFrame(const std::vector<Camera*>& cameras, const std::vector<Canvas*>& canvases) {
     ++framesDrawn_;
     lastCameras_.assign(cameras.begin(), cameras.end());
+    lastCanvases_.assign(canvases.begin(), canvases.end());
 }
 
 std::vector<std::string> NullRenderer::lastCameraNames() const {

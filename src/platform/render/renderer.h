@@ -1,5 +1,5 @@
 // The drawing service: the engine's frame calls Render() after LateUpdate. A renderer draws every
-// enabled camera in depth order, then the interface canvases. NullRenderer draws nothing but keeps
+// enabled camera in depth order, then the interface canvases by sorting order. NullRenderer draws nothing but keeps
 // count of what it would have drawn, for headless runs and tests.
 #pragma once
 
@@ -13,6 +13,7 @@
 namespace nl {
 
 class Camera;
+class Canvas;
 
 class Renderer : public EngineService {
 public:
@@ -24,8 +25,9 @@ public:
     void Render() override;
 
 protected:
-    // One frame's cameras, lowest depth first, each told the screen size before it is drawn.
-    virtual void DrawFrame(const std::vector<Camera*>& cameras) = 0;
+    // One frame: the enabled cameras, lowest depth first, then the enabled root canvases of the
+    // interface, lowest sorting order first. Each has been told the screen size.
+    virtual void DrawFrame(const std::vector<Camera*>& cameras, const std::vector<Canvas*>& canvases) = 0;
 
 private:
     int screenWidth_ = 1280;
@@ -39,13 +41,16 @@ public:
     const std::vector<Ref<Camera>>& lastCameras() const { return lastCameras_; }
     // The names of the objects holding those cameras, which tests compare with a list.
     std::vector<std::string> lastCameraNames() const;
+    // The root canvases of the last frame, in drawing order.
+    const std::vector<Ref<Canvas>>& lastCanvases() const { return lastCanvases_; }
 
 protected:
-    void DrawFrame(const std::vector<Camera*>& cameras) override;
+    void DrawFrame(const std::vector<Camera*>& cameras, const std::vector<Canvas*>& canvases) override;
 
 private:
     uint64_t framesDrawn_ = 0;
     std::vector<Ref<Camera>> lastCameras_;
+    std::vector<Ref<Canvas>> lastCanvases_;
 };
 
 }  // namespace nl

@@ -87,6 +87,7 @@ Engine::~Engine() {
     physics_.reset();    // before the components whose Bullet objects it may still hold
     resources_.reset();  // templates are objects too; they go before the table
     objects_.clear();
+    owned_.clear();
     Store::SetCurrent(previousStore_ == store_ ? nullptr : previousStore_);
     Random::SetCurrent(previousRandom_ == &random_ ? nullptr : previousRandom_);
     Time::SetCurrent(previousTime_ == &time_ ? nullptr : previousTime_);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -80,6 +81,26 @@ public:
     // Services run in the order added.
     void AddService(EngineService* service) { services_.push_back(service); }
     void RemoveService(EngineService* service);
+
+    // Services the engine owns, one per type (the audio device, the ad mediation): a module makes its
+    // own on first use. They outlive every object of the engine.
+    template <class T>
+    T* FindOwnedService() const {
+        for (const auto& [type, service] : owned_)
+            if (*type == typeid(T)) return static_cast<T*>(service.get());
+        return nullptr;
+    }
+    template <class T>
+    T& SetOwnedService(std::unique_ptr<T> service) {
+        T* raw = service.get();
+        for (auto& [type, owned] : owned_)
+            if (*type == typeid(T)) {
+                owned = std::move(service);
+                return *raw;
+            }
+        owned_.emplace_back(&typeid(T), std::move(service));
+        return *raw;
+    }
 
     // ---- objects ----
     GameObject* CreateGameObject(std::string name, Scene* scene = nullptr);  // nullptr: the active scene
@@ -208,6 +229,7 @@ private:
     std::unique_ptr<SceneManager> sceneManager_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::vector<EngineService*> services_;
+    std::vector<std::pair<const std::type_info*, std::unique_ptr<EngineService>>> owned_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // every object, templates included
     size_t liveObjects_ = 0;

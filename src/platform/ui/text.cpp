@@ -1,0 +1,7 @@
+#include "platform/ui/text.h"
+
+namespace nl {
+
+NL_REGISTER_COMPONENT(Text, 0)
+
+}  // namespace nl
