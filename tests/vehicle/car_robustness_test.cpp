@@ -21,11 +21,7 @@
 namespace nl {
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr float kMinutes = 2;  // the sanitizer build is many times slower; the release build runs all ten
-#else
-constexpr float kMinutes = 10;
-#endif
+constexpr float kMinutes = 10;  // a few seconds of wall time, even in the sanitizer build
 constexpr float kFrame = 0.02f;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -54,7 +50,7 @@ struct RandomDriver {
         Vector3 toGoal = car->transform()->InverseTransformPoint(goal);
         float homing = Mathf::Clamp(toGoal.x / std::max(1.0f, std::fabs(toGoal.z)), -1, 1);
         float away = Vector3(toGoal.x, 0, toGoal.z).magnitude();
-        car->steerInput = away > 30 ? Mathf::Clamp(homing + 0.3f * steer, -1, 1) : steer;
+        car->steerInput = away > 15 ? Mathf::Clamp(homing + 0.3f * steer, -1, 1) : steer;
     }
 };
 
@@ -73,7 +69,7 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
     ASSERT_NE(original, nullptr) << error;
 
     const Vector3 terrainMiddle = ground.terrain->GetPosition() + Vector3(options.terrainSize / 2, 0, options.terrainSize / 2);
-    const Vector3 goals[2] = {options.rampCenter - Vector3(0, 0, options.rampLength), terrainMiddle};
+    const Vector3 goals[2] = {options.rampCenter, terrainMiddle};
     RandomDriver drivers[2] = {RandomDriver(7), RandomDriver(8)};
     const Vector3 spawns[2] = {Vector3(-5, 0.1f, 0), Vector3(5, 0.1f, 0)};
     for (int k = 0; k < 2; ++k) {
