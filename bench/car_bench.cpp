@@ -26,7 +26,9 @@ constexpr float kFrame = 0.02f;
 constexpr float kArena = 400;  ///< m, side of the square the cars drive on
 
 // Gentle waves, so the wheels see slopes rather than a billiard table.
-float Wave(float x, float z) { return 0.6f * std::sin(x * 0.05f) * std::cos(z * 0.04f); }
+float Wave(float x, float z) {
+    return 0.6f * std::sin(x * 0.05f) * std::cos(z * 0.04f);
+}
 
 // A 100 × 100 grid of quads: 20,000 triangles.
 void BuildTrackMesh(Engine& engine) {
@@ -127,11 +129,15 @@ void BM_CarStep(benchmark::State& state) {
         engine.RunFrame(kFrame);
     }
     // Seconds per car and step (printed with its SI prefix, e.g. "25u" = 25 µs).
-    state.counters["per_car_step"] =
-        benchmark::Counter(kCars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_car_step"] = benchmark::Counter(
+        kCars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_TEMPLATE(BM_CarStep, BuildTrackMesh)->Name("BM_CarStep/TrackMesh20kTriangles")->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_CarStep, BuildHeightfield)->Name("BM_CarStep/Heightfield129")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_CarStep, BuildTrackMesh)
+    ->Name("BM_CarStep/TrackMesh20kTriangles")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_CarStep, BuildHeightfield)
+    ->Name("BM_CarStep/Heightfield129")
+    ->Unit(benchmark::kMicrosecond);
 
 // 60 simulated seconds of 8 cars on the track mesh, set-up included, once. Run it alone under
 // /usr/bin/time -v (bench/drive_60s.sh) for the process figures.

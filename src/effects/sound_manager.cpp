@@ -7,7 +7,9 @@ namespace nl {
 
 SoundManager* SoundManager::instance = nullptr;
 
-void SoundManager::Awake() { instance = this; }
+void SoundManager::Awake() {
+    instance = this;
+}
 
 // Tests run many engines one after another: a destroyed manager must not be found by the next.
 void SoundManager::OnDestroy() {

@@ -13,7 +13,7 @@ class AudioClip;
 class SoundManager : public Behaviour {
     NL_COMPONENT(SoundManager, Behaviour)
 
-public:
+  public:
     // The sound manager of the running scene, or none.
     static SoundManager* instance;
 

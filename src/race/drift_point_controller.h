@@ -9,10 +9,12 @@ namespace nl {
 class DriftPointController : public Behaviour {
     NL_COMPONENT(DriftPointController, Behaviour)
 
-public:
+  public:
     bool drifting = false;  // the rear-left wheel slides sideways beyond the car's limit
 
-    static void Reflect(TypeBuilder<DriftPointController>& t) { t.Field("drifting", &DriftPointController::drifting); }
+    static void Reflect(TypeBuilder<DriftPointController>& t) {
+        t.Field("drifting", &DriftPointController::drifting);
+    }
 };
 
 }  // namespace nl

@@ -11,9 +11,24 @@ namespace nl {
 class RaceManager : public Behaviour {
     NL_COMPONENT(RaceManager, Behaviour)
 
-public:
-    enum class RaceType : int32_t { Circuit = 0, LapKnockout = 1, TimeTrial = 2, SpeedTrap = 3, Checkpoints = 4, Elimination = 5, Drift = 6 };
-    enum class RaceState : int32_t { StartingGrid = 0, Racing = 1, Paused = 2, Complete = 3, KnockedOut = 4, Replay = 5 };
+  public:
+    enum class RaceType : int32_t {
+        Circuit = 0,
+        LapKnockout = 1,
+        TimeTrial = 2,
+        SpeedTrap = 3,
+        Checkpoints = 4,
+        Elimination = 5,
+        Drift = 6
+    };
+    enum class RaceState : int32_t {
+        StartingGrid = 0,
+        Racing = 1,
+        Paused = 2,
+        Complete = 3,
+        KnockedOut = 4,
+        Replay = 5
+    };
     enum class TimerType : int32_t { CountUp = 0, CountDown = 1 };
 
     // The race manager of the running scene; empty outside race scenes.

@@ -10,7 +10,7 @@ namespace nl {
 class Statistics : public Behaviour {
     NL_COMPONENT(Statistics, Behaviour)
 
-public:
+  public:
     static void Reflect(TypeBuilder<Statistics>&) {}
 };
 

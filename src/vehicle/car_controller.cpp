@@ -33,7 +33,9 @@ constexpr int kFR = 1;
 constexpr int kRL = 2;
 constexpr int kRR = 3;
 
-bool IsZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+bool IsZero(const Vector3& v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
 
 }  // namespace
 
@@ -165,7 +167,8 @@ void Car_Controller::Start() {
         nitroGroup->SetActive(true);
         // The flames are emitted by hand while the nitro burns.
         for (Transform* child : nitroGroup->transform()->children())
-            if (auto* particles = child->gameObject()->GetComponent<ParticleSystem>()) particles->emissionEnabled = false;
+            if (auto* particles = child->gameObject()->GetComponent<ParticleSystem>())
+                particles->emissionEnabled = false;
     }
     // In a race the start of the race hands over control; a car on its own keeps what it was given.
     if (controllable && RaceManager::instance) controllable = false;
@@ -177,7 +180,8 @@ void Car_Controller::SetupWheels() {
     wheelcolliderList.clear();
     wheelsComponent.clear();
     const Ref<Transform> models[4] = {FL_Wheel, FR_Wheel, RL_Wheel, RR_Wheel};
-    const Ref<WheelCollider> colliders[4] = {FL_WheelCollider, FR_WheelCollider, RL_WheelCollider, RR_WheelCollider};
+    const Ref<WheelCollider> colliders[4] = {FL_WheelCollider, FR_WheelCollider, RL_WheelCollider,
+                                             RR_WheelCollider};
     static const char* const kNames[4] = {"FL", "FR", "RL", "RR"};
     bool allColliders = true;
     for (int i = 0; i < 4; ++i) {
@@ -201,7 +205,8 @@ void Car_Controller::SetupWheels() {
 void Car_Controller::SetupGears() {
     gearSpeeds.assign(static_cast<size_t>(numberOfGears), 0.0f);
     for (int i = 0; i < numberOfGears; ++i)
-        gearSpeeds[static_cast<size_t>(i)] = topSpeed * static_cast<float>(i) / static_cast<float>(numberOfGears);
+        gearSpeeds[static_cast<size_t>(i)] =
+            topSpeed * static_cast<float>(i) / static_cast<float>(numberOfGears);
     gearSpeeds.back() = topSpeed + 60;
     currentGear = 1;
 }
@@ -256,7 +261,8 @@ void Car_Controller::UpdateSlipFlags() {
         WheelHit hit;
         Wheel(i)->GetGroundHit(hit);
         if (Wheels* w = wheelsComponent[static_cast<size_t>(i)].get())
-            w->shouldEmit = Mathf::Abs(hit.forwardSlip) >= forwardSlipLimit || Mathf::Abs(hit.sidewaysSlip) >= sidewaySlipLimit;
+            w->shouldEmit = Mathf::Abs(hit.forwardSlip) >= forwardSlipLimit ||
+                            Mathf::Abs(hit.sidewaysSlip) >= sidewaySlipLimit;
     }
     if (auto* drift = GetComponent<DriftPointController>()) {
         WheelHit hit;
@@ -293,7 +299,8 @@ void Car_Controller::Drive() {
     Traction();
 
     // 3. Speed-sensitive lock: full at standstill, three quarters at top speed.
-    currentSteerAngle = Mathf::Lerp(maxSteerAngle, 0.5f * maxSteerAngle, topSpeed != 0 ? currentSpeed / (2 * topSpeed) : 0);
+    currentSteerAngle =
+        Mathf::Lerp(maxSteerAngle, 0.5f * maxSteerAngle, topSpeed != 0 ? currentSpeed / (2 * topSpeed) : 0);
     float steer = Mathf::Clamp(currentSteerAngle * steerInput, -maxSteerAngle, maxSteerAngle);
     Wheel(kFL)->steerAngle = steer;
     Wheel(kFR)->steerAngle = steer;
@@ -458,8 +465,10 @@ void Car_Controller::AntiRoll(WheelCollider* left, WheelCollider* right) {
     float leftTravel = travel(left, leftGrounded);
     float rightTravel = travel(right, rightGrounded);
     float force = (leftTravel - rightTravel) * antiRollAmount;
-    if (leftGrounded) rigid->AddForceAtPosition(left->transform()->up() * -force, left->transform()->position());
-    if (rightGrounded) rigid->AddForceAtPosition(right->transform()->up() * force, right->transform()->position());
+    if (leftGrounded)
+        rigid->AddForceAtPosition(left->transform()->up() * -force, left->transform()->position());
+    if (rightGrounded)
+        rigid->AddForceAtPosition(right->transform()->up() * force, right->transform()->position());
 }
 
 // ---- contacts ---------------------------------------------------------------------------------------
@@ -470,7 +479,8 @@ void Car_Controller::OnCollisionEnter(const Collision& collision) {
     for (const ContactPoint& contact : collision.contacts) {
         if (!SoundManager::instance || crashSounds.empty()) continue;
         int pick = Random::Range(0, static_cast<int>(crashSounds.size()));
-        SoundManager::instance->PlayClip(crashSounds[static_cast<size_t>(pick)].get(), contact.point, volume, 1);
+        SoundManager::instance->PlayClip(crashSounds[static_cast<size_t>(pick)].get(), contact.point, volume,
+                                         1);
     }
 }
 
@@ -489,7 +499,9 @@ bool Car_Controller::IsDriven(int wheelIndex) const {
     return _propulsion == Propulsion::RWD ? rear : !rear;
 }
 
-WheelCollider* Car_Controller::Wheel(int index) const { return wheelcolliderList[static_cast<size_t>(index)].get(); }
+WheelCollider* Car_Controller::Wheel(int index) const {
+    return wheelcolliderList[static_cast<size_t>(index)].get();
+}
 
 float Car_Controller::ToDisplaySpeed(float metresPerSecond) const {
     return metresPerSecond * (_speedUnit == SpeedUnit::MPH ? kMph : kKph);

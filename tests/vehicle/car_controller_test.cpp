@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@ constexpr float kFrame = 0.02f;  // one frame, one physics step
 constexpr float kMph = 2.237f;
 
 // A fresh engine with Bullet and a flat static ground whose top is y = 0, 8 km across so a car can run
-// flat out in any direction. The ground is a two-triangle mesh rather than a box: Bullet's default ray
-// test against a convex shape this size is off by decimetres, and the wheels would ride on that noise.
+// flat out in any direction. The ground is a two-triangle mesh rather than a box: Bullet's ray casts
+// against a convex shape this large are not dependable (some miss, some come back with the normal
+// upside down), and the wheels would ride on that noise.
 class CarTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -44,7 +46,8 @@ class CarTest : public ::testing::Test {
         GameObject* ground = engine.CreateGameObject("Ground");
         ground->SetLayer(LayerMask::NameToLayer("Ground"));
         const float h = 4000;
-        ground->AddComponent<MeshCollider>()->SetMesh({{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}}, {0, 1, 2, 0, 2, 3});
+        ground->AddComponent<MeshCollider>()->SetMesh({{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}},
+                                                      {0, 1, 2, 0, 2, 3});
     }
 
     // The shipped car at `position`, marked drivable (no race manager hands out control here).
@@ -93,7 +96,9 @@ class CarTest : public ::testing::Test {
     Engine engine{EngineConfig{}};
 };
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // ---- set-up -----------------------------------------------------------------------------------------
 
@@ -165,6 +170,10 @@ struct DriftCase {
     bool controllable;
 };
 
+void PrintTo(const DriftCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CarDriftSetUpTest : public CarTest, public ::testing::WithParamInterface<DriftCase> {};
 
 TEST_P(CarDriftSetUpTest, RaceTypeDecidesPropulsionAidsAndControl) {
@@ -174,7 +183,8 @@ TEST_P(CarDriftSetUpTest, RaceTypeDecidesPropulsionAidsAndControl) {
         manager->AddComponent<RaceManager>()->_raceType = c.type;
     }
     LogCapture log;
-    Car_Controller* car = SpawnCar(Vector3(0, 0.05f, 0), 0, [&](Car_Controller& cc) { cc._propulsion = c.before; });
+    Car_Controller* car =
+        SpawnCar(Vector3(0, 0.05f, 0), 0, [&](Car_Controller& cc) { cc._propulsion = c.before; });
     Simulate(kFrame);
     EXPECT_EQ(car->_propulsion, c.after);
     EXPECT_EQ(log.Contains(LogLevel::Info, "Setting propulsion to RWD for the drift race"), c.message);
@@ -185,12 +195,13 @@ TEST_P(CarDriftSetUpTest, RaceTypeDecidesPropulsionAidsAndControl) {
 
 using P = Car_Controller::Propulsion;
 using RT = RaceManager::RaceType;
-INSTANTIATE_TEST_SUITE_P(Cases, CarDriftSetUpTest,
-                         ::testing::Values(DriftCase{"DriftFwd", true, RT::Drift, P::FWD, P::RWD, true, 0, 0, false},
-                                           DriftCase{"DriftRwd", true, RT::Drift, P::RWD, P::RWD, false, 0, 0, false},
-                                           DriftCase{"CircuitFwd", true, RT::Circuit, P::FWD, P::FWD, false, 20, 0.5f, false},
-                                           DriftCase{"NoManagerFwd", false, RT::Drift, P::FWD, P::FWD, false, 20, 0.5f, true}),
-                         [](const ::testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CarDriftSetUpTest,
+    ::testing::Values(DriftCase{"DriftFwd", true, RT::Drift, P::FWD, P::RWD, true, 0, 0, false},
+                      DriftCase{"DriftRwd", true, RT::Drift, P::RWD, P::RWD, false, 0, 0, false},
+                      DriftCase{"CircuitFwd", true, RT::Circuit, P::FWD, P::FWD, false, 20, 0.5f, false},
+                      DriftCase{"NoManagerFwd", false, RT::Drift, P::FWD, P::FWD, false, 20, 0.5f, true}),
+    [](const ::testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
 
 // ---- straight line ----------------------------------------------------------------------------------
 
@@ -209,7 +220,8 @@ TEST_F(CarTest, FullThrottleReachesTopSpeedAndNeverPassesIt) {
         if (gears.empty() || gears.back() != car->currentGear) gears.push_back(car->currentGear);
         t += kFrame;
     });
-    std::printf("[figures] 0-148 mph in %.2f s; top shown %.0f mph, top body %.2f mph\n", reachedAt, maxShown, maxBody);
+    std::printf("[figures] 0-148 mph in %.2f s; top shown %.0f mph, top body %.2f mph\n", reachedAt, maxShown,
+                maxBody);
     EXPECT_GE(reachedAt, 0) << "never reached 148 mph";
     EXPECT_NEAR(car->currentSpeed, 150, 2);
     EXPECT_LE(maxShown, 152);
@@ -233,7 +245,8 @@ TEST_F(CarTest, GearNeverPassesTheLastIndexEvenAboveTheLastShiftSpeed) {
 }
 
 TEST_F(CarTest, NitroRaisesTheLimitForFourSecondsAndRefillsInTen) {
-    Car_Controller* car = SpawnCar(Vector3(0, 0.05f, 0), 0, [](Car_Controller& cc) { cc.enableNitro = true; });
+    Car_Controller* car =
+        SpawnCar(Vector3(0, 0.05f, 0), 0, [](Car_Controller& cc) { cc.enableNitro = true; });
     ASSERT_TRUE(AccelerateTo(car, 149));
     // Burn a full reserve.
     float maxShown = 0;
@@ -335,13 +348,10 @@ TEST_F(CarTest, HandbrakeAndFootBrakeTable) {
         bool lights;
     };
     const Case cases[] = {
-        {1, 0, 0, 2000, true, true},
-        {0.5f, 0, 0, 1000, true, true},
-        {0.25f, 0, 0, 500, true, false},
-        {1, 0.05f, 0, 300, true, true},     // a touch of handbrake replaces the rear foot-brake torque
-        {1, 0.1f, 0, 600, false, true},     // from 0.1 the foot brake is off altogether
-        {1, 0.5f, 0, 3000, false, true},
-        {0, 1, 0, 6000, false, false},
+        {1, 0, 0, 2000, true, true},     {0.5f, 0, 0, 1000, true, true}, {0.25f, 0, 0, 500, true, false},
+        {1, 0.05f, 0, 300, true, true},  // a touch of handbrake replaces the rear foot-brake torque
+        {1, 0.1f, 0, 600, false, true},  // from 0.1 the foot brake is off altogether
+        {1, 0.5f, 0, 3000, false, true}, {0, 1, 0, 6000, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("brake " + std::to_string(c.brake) + ", handbrake " + std::to_string(c.handbrake));
@@ -381,7 +391,8 @@ TEST_F(CarTest, CoastingDragAndTheThrottleThatRemovesIt) {
             });
         }
         Simulate(1);
-        for (Car_Controller* car : cars) Body(car)->SetVelocity(car->transform()->forward() * (15 * direction));
+        for (Car_Controller* car : cars)
+            Body(car)->SetVelocity(car->transform()->forward() * (15 * direction));
         Simulate(0.2f);  // let the tyres take up the new speed
         float before[2] = {ForwardSpeed(cars[0]), ForwardSpeed(cars[1])};
         Simulate(1, [&] {
@@ -435,8 +446,8 @@ TEST_F(CarTest, FullLockAt30MphHoldsASteadyCircle) {
     double radius = std::sqrt(cx * cx + cz * cz - c);
     double worst = 0;
     for (const Vector3& p : path) worst = std::max(worst, std::fabs(std::hypot(p.x - cx, p.z - cz) - radius));
-    std::printf("[figures] full lock at 30 mph: radius %.2f m (largest deviation %.2f m, %.1f-%.1f mph)\n", radius,
-                worst, minMph, maxMph);
+    std::printf("[figures] full lock at 30 mph: radius %.2f m (largest deviation %.2f m, %.1f-%.1f mph)\n",
+                radius, worst, minMph, maxMph);
     EXPECT_GT(radius, 3);
     EXPECT_LT(radius, 40);
     EXPECT_LT(worst, 0.05 * radius) << "the path is not a steady circle";
@@ -452,7 +463,8 @@ TEST_F(CarTest, YawAssistNeedsTheRearLeftWheelOnTheGround) {
         SCOPED_TRACE(lifted ? "rear-left wheel in the air" : "all wheels down");
         Car_Controller* cars[2];
         for (int k = 0; k < 2; ++k)
-            cars[k] = SpawnCar(Vector3(20.0f * k, 0.05f, 0), 0, [](Car_Controller& cc) { cc.maxSteerAngle = 0; });
+            cars[k] =
+                SpawnCar(Vector3(20.0f * k, 0.05f, 0), 0, [](Car_Controller& cc) { cc.maxSteerAngle = 0; });
         Simulate(1);
         for (Car_Controller* car : cars) Body(car)->SetVelocity(car->transform()->forward() * 10);
         Simulate(0.2f, [&] {
@@ -497,21 +509,27 @@ TEST_F(CarTest, SteerHelperStopsWhileAnyWheelIsInTheAir) {
         car->steerInput = 0.5f;
     });
     EXPECT_FLOAT_EQ(car->currentRotation, frozen);
-    EXPECT_GT(std::fabs(Mathf::DeltaAngle(frozen, car->transform()->eulerAngles().y)), 1) << "the car kept turning";
+    EXPECT_GT(std::fabs(Mathf::DeltaAngle(frozen, car->transform()->eulerAngles().y)), 1)
+        << "the car kept turning";
 }
 
 TEST_F(CarTest, TractionGivesTheDrivenAxleTheLeftWheelsCurve) {
     for (P propulsion : {P::RWD, P::FWD}) {
-        Car_Controller* car = SpawnCar(Vector3(0, 0.05f, 0), 0, [&](Car_Controller& cc) { cc._propulsion = propulsion; });
-        WheelCollider* left = propulsion == P::RWD ? car->RL_WheelCollider.get() : car->FL_WheelCollider.get();
-        WheelCollider* right = propulsion == P::RWD ? car->RR_WheelCollider.get() : car->FR_WheelCollider.get();
-        WheelCollider* other = propulsion == P::RWD ? car->FL_WheelCollider.get() : car->RL_WheelCollider.get();
+        Car_Controller* car =
+            SpawnCar(Vector3(0, 0.05f, 0), 0, [&](Car_Controller& cc) { cc._propulsion = propulsion; });
+        WheelCollider* left =
+            propulsion == P::RWD ? car->RL_WheelCollider.get() : car->FL_WheelCollider.get();
+        WheelCollider* right =
+            propulsion == P::RWD ? car->RR_WheelCollider.get() : car->FR_WheelCollider.get();
+        WheelCollider* other =
+            propulsion == P::RWD ? car->FL_WheelCollider.get() : car->RL_WheelCollider.get();
         left->sidewaysFriction.extremumValue = 1.7f;
         right->sidewaysFriction.extremumValue = 0.9f;
         Simulate(0.1f);
         EXPECT_FLOAT_EQ(left->sidewaysFriction.stiffness, 1.5f);
         EXPECT_FLOAT_EQ(right->sidewaysFriction.stiffness, 1.5f);
-        EXPECT_FLOAT_EQ(right->sidewaysFriction.extremumValue, 1.7f) << "the right wheel takes the left wheel's curve";
+        EXPECT_FLOAT_EQ(right->sidewaysFriction.extremumValue, 1.7f)
+            << "the right wheel takes the left wheel's curve";
         EXPECT_FLOAT_EQ(other->sidewaysFriction.stiffness, 1);
         engine.DestroyImmediate(car->gameObject());
     }
@@ -534,8 +552,10 @@ TEST_F(CarTest, DroppedOrParkedCarSettlesAndDoesNotCreep) {
         float t = 0;
         Simulate(2, [&] {
             t += kFrame;
-            if (Body(car)->velocity().magnitude() >= 0.05f) settledAt = -1;
-            else if (settledAt < 0) settledAt = t;
+            if (Body(car)->velocity().magnitude() >= 0.05f)
+                settledAt = -1;
+            else if (settledAt < 0)
+                settledAt = t;
         });
         std::printf("[figures] dropped from %.2f m: below 0.05 m/s after %.2f s\n", c.height, settledAt);
         EXPECT_LT(Body(car)->velocity().magnitude(), 0.05f);
@@ -564,7 +584,8 @@ TEST_F(CarTest, SpeedRoundsHalvesToEven) {
     };
     for (const Case& c : {Case{2.5f, 2}, Case{3.5f, 4}, Case{0.5f, 0}, Case{1.5f, 2}, Case{100.4f, 100}}) {
         float v = c.shown / kMph;
-        for (int i = 0; i < 64 && v * kMph != c.shown; ++i) v = std::nextafter(v, v * kMph < c.shown ? 1e9f : 0.0f);
+        for (int i = 0; i < 64 && v * kMph != c.shown; ++i)
+            v = std::nextafter(v, v * kMph < c.shown ? 1e9f : 0.0f);
         Body(car)->SetVelocity(Vector3(0, 0, v));
         engine.RunFrame(0.001f);
         EXPECT_EQ(car->currentSpeed, c.expected) << c.shown;
@@ -594,7 +615,8 @@ TEST_F(CarTest, CrashSoundsByImpactAndSpeed) {
         float volume;
     };
     const Case cases[] = {
-        {4.9f, 120, 1, 0, 0}, {5, 120, 1, 1, 1}, {30, 100, 1, 1, 1}, {30, 52.5f, 1, 1, 0.5f}, {30, 3, 1, 1, 0}, {30, 100, 3, 3, 1},
+        {4.9f, 120, 1, 0, 0},    {5, 120, 1, 1, 1}, {30, 100, 1, 1, 1},
+        {30, 52.5f, 1, 1, 0.5f}, {30, 3, 1, 1, 0},  {30, 100, 3, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("impact " + std::to_string(c.impact) + " at " + std::to_string(c.speed));
@@ -664,7 +686,8 @@ TEST_F(CarTest, DrivingIntoAWallPlaysACrash) {
 // instead of crashing.
 TEST_F(CarTest, MissingWheelColliderLeavesAnInertCar) {
     LogCapture log;
-    Car_Controller* car = SpawnCar(Vector3(0, 0.05f, 0), 0, [](Car_Controller& cc) { cc.RR_WheelCollider = nullptr; });
+    Car_Controller* car =
+        SpawnCar(Vector3(0, 0.05f, 0), 0, [](Car_Controller& cc) { cc.RR_WheelCollider = nullptr; });
     Simulate(1, [&] { car->motorInput = 1; });
     EXPECT_TRUE(log.Contains(LogLevel::Error, "RR_WheelCollider is not set"));
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);

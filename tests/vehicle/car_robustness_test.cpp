@@ -24,7 +24,9 @@ namespace {
 constexpr float kMinutes = 10;  // a few seconds of wall time, even in the sanitizer build
 constexpr float kFrame = 0.02f;
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // A driver that mashes the controls at random, but steers back towards its current goal (the ramp or
 // the middle of the terrain) when it strays, so it keeps meeting the interesting ground.
@@ -68,7 +70,8 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
     GameObject* original = engine.resources().LoadTemplate("PlayerVehicles/CAR_1", &error);
     ASSERT_NE(original, nullptr) << error;
 
-    const Vector3 terrainMiddle = ground.terrain->GetPosition() + Vector3(options.terrainSize / 2, 0, options.terrainSize / 2);
+    const Vector3 terrainMiddle =
+        ground.terrain->GetPosition() + Vector3(options.terrainSize / 2, 0, options.terrainSize / 2);
     const Vector3 goals[2] = {options.rampCenter, terrainMiddle};
     RandomDriver drivers[2] = {RandomDriver(7), RandomDriver(8)};
     const Vector3 spawns[2] = {Vector3(-5, 0.1f, 0), Vector3(5, 0.1f, 0)};
@@ -85,8 +88,10 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
     auto onGround = [&](const Vector3& p) {
         const float half = options.planeSize / 2 - 5;
         Vector3 o = ground.terrain->GetPosition();
-        bool plane = p.x > -half && p.x <= options.planeSize / 2 && std::fabs(p.z) < half;  // open towards the terrain
-        bool terrain = p.x > o.x && p.x < o.x + options.terrainSize - 5 && p.z > o.z + 5 && p.z < o.z + options.terrainSize - 5;
+        bool plane =
+            p.x > -half && p.x <= options.planeSize / 2 && std::fabs(p.z) < half;  // open towards the terrain
+        bool terrain = p.x > o.x && p.x < o.x + options.terrainSize - 5 && p.z > o.z + 5 &&
+                       p.z < o.z + options.terrainSize - 5;
         return plane || terrain;
     };
 
@@ -111,7 +116,8 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
             Vector3 p = body->position();
             Vector3 v = body->velocity();
             Vector3 com = body->worldCenterOfMass();
-            if (!Finite(p) || !Finite(v) || !Finite(body->angularVelocity()) || !std::isfinite(car->currentSpeed)) {
+            if (!Finite(p) || !Finite(v) || !Finite(body->angularVelocity()) ||
+                !std::isfinite(car->currentSpeed)) {
                 ADD_FAILURE() << "not finite at " << t << " s, car " << k;
                 ++failures;
                 continue;
@@ -127,7 +133,8 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
                 ++failures;
             }
             Vector3 o = ground.terrain->GetPosition();
-            if (p.x > o.x && p.x < o.x + options.terrainSize && p.z > o.z && p.z < o.z + options.terrainSize) ++onTerrain;
+            if (p.x > o.x && p.x < o.x + options.terrainSize && p.z > o.z && p.z < o.z + options.terrainSize)
+                ++onTerrain;
             if (std::fabs(p.x - options.rampCenter.x) < options.rampWidth / 2 &&
                 std::fabs(p.z - options.rampCenter.z) < options.rampLength / 2)
                 ++onRamp;
@@ -139,19 +146,22 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
                 body->SetRotation(Quaternion::identity);
                 body->SetPosition(spawns[k] + Vector3(0, 0.3f, 0));
                 Vector3 o = ground.terrain->GetPosition();
-            if (p.x > o.x && p.x < o.x + options.terrainSize && p.z > o.z && p.z < o.z + options.terrainSize) ++onTerrain;
-            if (std::fabs(p.x - options.rampCenter.x) < options.rampWidth / 2 &&
-                std::fabs(p.z - options.rampCenter.z) < options.rampLength / 2)
-                ++onRamp;
-            if (!car->FL_WheelCollider->isGrounded() && !car->RR_WheelCollider->isGrounded()) ++airborne;
-            upsideDown[k] = 0;
+                if (p.x > o.x && p.x < o.x + options.terrainSize && p.z > o.z &&
+                    p.z < o.z + options.terrainSize)
+                    ++onTerrain;
+                if (std::fabs(p.x - options.rampCenter.x) < options.rampWidth / 2 &&
+                    std::fabs(p.z - options.rampCenter.z) < options.rampLength / 2)
+                    ++onRamp;
+                if (!car->FL_WheelCollider->isGrounded() && !car->RR_WheelCollider->isGrounded()) ++airborne;
+                upsideDown[k] = 0;
                 ++respawns;
             }
         }
     }
-    std::printf("[figures] %.0f simulated minutes, 2 cars: fastest %.1f mph, %d respawns, %.0f s on the terrain, "
-                "%.0f s on the ramp, %.0f s with two wheels in the air\n",
-                kMinutes, fastest * 2.237f, respawns, onTerrain * kFrame, onRamp * kFrame, airborne * kFrame);
+    std::printf(
+        "[figures] %.0f simulated minutes, 2 cars: fastest %.1f mph, %d respawns, %.0f s on the terrain, "
+        "%.0f s on the ramp, %.0f s with two wheels in the air\n",
+        kMinutes, fastest * 2.237f, respawns, onTerrain * kFrame, onRamp * kFrame, airborne * kFrame);
     // Otherwise the run would prove nothing about the interesting ground.
     EXPECT_GT(fastest * 2.237f, 60);
     EXPECT_GT(onTerrain * kFrame, 10);

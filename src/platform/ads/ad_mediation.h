@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/scene/engine.h"
+
 namespace nl {
 
-class AdMediation {
+// An engine service (owned by the engine, see Ads) with no per-frame work of its own.
+class AdMediation : public EngineService {
 public:
     using InterstitialClosed = std::function<void(const std::string& advertiser)>;
     using RewardedDone = std::function<void(bool completed, const std::string& advertiser)>;

@@ -43,17 +43,6 @@ struct AssetLoader<RenderTexture> {
     static std::unique_ptr<RenderTexture> Load(const std::filesystem::path& file, std::string& error);
 };
 
-// A viewport or area as [x, y, width, height].
-template <>
-struct FieldTraits<Rect> : PlainCopy<Rect> {
-    static std::string Name() { return "Rect"; }
-    static void Read(Rect& r, const Json& j, ReadContext& ctx, const std::string& path) {
-        float f[4];
-        if (detail::ReadFloats(j, f, 4, 4, ctx, path, "[x, y, width, height]")) r = Rect(f[0], f[1], f[2], f[3]);
-    }
-    static Json Write(const Rect& r, WriteContext&) { return Json::array({r.x, r.y, r.width, r.height}); }
-};
-
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 NL_ENUM(CameraClearFlags, Skybox, SolidColor, Depth, Nothing)
 

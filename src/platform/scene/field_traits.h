@@ -122,6 +122,17 @@ struct FieldTraits<Vector4> : PlainCopy<Vector4> {
     static Json Write(const Vector4& v, WriteContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
 };
 
+// A viewport or area as [x, y, width, height].
+template <>
+struct FieldTraits<Rect> : PlainCopy<Rect> {
+    static std::string Name() { return "Rect"; }
+    static void Read(Rect& r, const Json& j, ReadContext& ctx, const std::string& path) {
+        float f[4];
+        if (detail::ReadFloats(j, f, 4, 4, ctx, path, "[x, y, width, height]")) r = Rect(f[0], f[1], f[2], f[3]);
+    }
+    static Json Write(const Rect& r, WriteContext&) { return Json::array({r.x, r.y, r.width, r.height}); }
+};
+
 // Three numbers are Euler angles in degrees, four are the quaternion itself.
 template <>
 struct FieldTraits<Quaternion> : PlainCopy<Quaternion> {

@@ -1,9 +1,10 @@
 // The recording ad service and the per-engine access point.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/ads/ads.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/game_object.h"
 #include "platform/scene/scene_manager.h"
 
 namespace nl {
@@ -70,9 +71,8 @@ TEST(AdsTest, EachEngineHasItsOwnServiceThatSurvivesSceneLoads) {
     ASSERT_NE(first, nullptr);
     first->ShowInterstitial(nullptr);
     EXPECT_EQ(&Ads::Current(), first);
-    EXPECT_EQ(GameObject::Find(Ads::kHostName), nullptr);  // hidden from the find functions
     std::string error;
-    ASSERT_TRUE(engine->sceneManager().LoadSceneFromJson(Json::parse(R"({"objects": [{"name": "A"}]})"), "A", &error))
+    ASSERT_TRUE(engine->sceneManager().LoadSceneFromJson(nlohmann::json::parse(R"({"objects": [{"name": "A"}]})"), "A", &error))
         << error;
     engine->RunFrame(0.02f);
     EXPECT_EQ(Ads::Recording(), first);
