@@ -14,7 +14,7 @@ const char* kUsage =
     "usage: nitrolap [options] [command]\n"
     "\n"
     "commands:\n"
-    "  demo                  race pace cars around the demo circuit, headless, and print the results\n"
+    "  demo                  race cars around the demo circuit, each driven by the computer, headless, and print the results\n"
     "                        (the default until the windowed game arrives)\n"
     "\n"
     "options:\n";
@@ -26,7 +26,7 @@ std::vector<nl::OptionSpec> Options() {
         {"data-dir", "DIR", "folder for saved data (default: $XDG_DATA_HOME/nitrolap)"},
         {"seed", "N", "random seed; the same seed and options give the same race (default 1)"},
         {"laps", "N", "demo: laps to race, 1..100 (default 3)"},
-        {"cars", "N", "demo: pace cars on the grid, 1..16 (default 4)"},
+        {"cars", "N", "demo: cars on the grid, 1..8 (default 4)"},
         {"quiet", "", "no progress bar on standard error"},
     };
 }
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     nl::DemoOptions options;
     long long seed = 1, laps = options.laps, cars = options.cars;
     if (!cli.IntValue("seed", 0, 0x7fffffffffffffffLL, seed) || !cli.IntValue("laps", 1, 100, laps) ||
-        !cli.IntValue("cars", 1, 16, cars))
+        !cli.IntValue("cars", 1, 8, cars))
         return UsageError(cli.error());
     options.seed = static_cast<uint64_t>(seed);
     options.laps = static_cast<int>(laps);

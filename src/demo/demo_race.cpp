@@ -16,20 +16,26 @@ void DemoRace::Start() {
         return;
     }
     for (int k = 0; k < cars; ++k) {
-        GameObject* car = Instantiate(carTemplate.get(), Vector3::zero, Quaternion::identity);
-        car->name = "Pace Car " + std::to_string(k + 1);
-        auto* pace = car->GetComponent<PaceCar>();
-        if (!pace) {
-            Log::Error("DemoRace: the car template has no PaceCar");
+        // Two abreast, rows behind the line, facing along the route.
+        float back = gridSpacing * static_cast<float>(k / 2 + 1);
+        WaypointCircuit::RoutePoint place = circuit->GetRoutePoint(-back);
+        Vector3 side = Vector3::Cross(Vector3::up, place.direction).normalized();
+        Vector3 at = place.position + side * (k % 2 == 0 ? -gridWidth * 0.5f : gridWidth * 0.5f) + Vector3::up * 0.5f;
+        GameObject* car = Instantiate(carTemplate.get(), at, Quaternion::LookRotation(place.direction));
+        car->name = "Car " + std::to_string(k + 1);
+        auto* controller = car->GetComponent<Car_Controller>();
+        if (!controller) {
+            Log::Error("DemoRace: the car template has no Car_Controller");
             return;
         }
-        pace->circuit = circuit.get();
-        pace->lapsToRun = laps;
-        pace->distance = -gridSpacing * static_cast<float>(k + 1);
-        // Each car gets its own pace, so the seed decides the race.
-        pace->topSpeed *= Random::Range(0.92f, 1.08f);
-        pace->Place();
-        racers.push_back(pace);
+        auto* driver = car->AddComponent<DemoDriver>();
+        driver->circuit = circuit.get();
+        driver->car = controller;
+        driver->lapsToRun = laps;
+        driver->progressDistance = -back;
+        // Each driver gets its own pace, so the seed decides the race.
+        driver->pace = Random::Range(0.9f, 1.0f);
+        racers.push_back(driver);
     }
     StartCoroutine(Countdown());
 }
@@ -40,8 +46,11 @@ Coroutine DemoRace::Countdown() {
         co_await WaitForSeconds(1);
     }
     Log::Info("GO!");
-    for (auto& r : racers)
-        if (r) r->racing = true;
+    for (auto& r : racers) {
+        if (!r) continue;
+        r->racing = true;
+        if (r->car) r->car->controllable = true;
+    }
     started = true;
 }
 

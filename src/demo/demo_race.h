@@ -1,10 +1,10 @@
-// Runs the demo: spawns pace cars from their template on a grid behind the line, counts down with a
-// routine, lets them race and knows when every car has finished.
+// Runs the demo: spawns cars from their template on a grid behind the line, each with a demo driver,
+// counts down with a routine, lets them race and knows when every car has finished.
 #pragma once
 
 #include <vector>
 
-#include "demo/pace_car.h"
+#include "demo/demo_driver.h"
 #include "platform/scene/asset_ref.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/component_macros.h"
@@ -21,10 +21,11 @@ public:
     TemplateRef carTemplate;
     int cars = 4;
     int laps = 3;
-    float gridSpacing = 8;    ///< m between grid places
+    float gridSpacing = 9;    ///< m between grid rows
+    float gridWidth = 4;      ///< m between the two cars of a row
     float countdownFrom = 3;  ///< s before the start
 
-    std::vector<Ref<PaceCar>> racers;
+    std::vector<Ref<DemoDriver>> racers;
     bool started = false;
     bool finished = false;
 
@@ -35,6 +36,7 @@ public:
             .Field("cars", &DemoRace::cars)
             .Field("laps", &DemoRace::laps)
             .Field("gridSpacing", &DemoRace::gridSpacing)
+            .Field("gridWidth", &DemoRace::gridWidth)
             .Field("countdownFrom", &DemoRace::countdownFrom);
     }
 

@@ -68,7 +68,8 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
                     float done = 0;
                     for (auto& r : race->racers)
                         if (r && r->circuit && r->circuit->Length() > 0)
-                            done += std::clamp(r->distance / (r->circuit->Length() * static_cast<float>(r->lapsToRun)), 0.0f, 1.0f);
+                            done += r->finished ? 1.0f
+                                                : std::clamp(r->progressDistance / (r->circuit->Length() * static_cast<float>(r->lapsToRun)), 0.0f, 1.0f);
                     int percent = static_cast<int>(100.0f * done / static_cast<float>(race->racers.size()));
                     if (percent == lastPercent) return;
                     lastPercent = percent;
@@ -80,23 +81,25 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
             HeadlessRun run = runner.Run(engine, [&] { return race->finished; });
             if (options.progress && lastPercent >= 0) err << "\n";
 
-            std::vector<PaceCar*> order;
+            std::vector<DemoDriver*> order;
             for (auto& r : race->racers)
                 if (r) order.push_back(r.get());
-            std::stable_sort(order.begin(), order.end(), [](PaceCar* a, PaceCar* b) {
+            std::stable_sort(order.begin(), order.end(), [](DemoDriver* a, DemoDriver* b) {
                 if (a->finished != b->finished) return a->finished;
-                return a->finished ? a->totalTime < b->totalTime : a->distance > b->distance;
+                return a->finished ? a->raceTime < b->raceTime : a->progressDistance > b->progressDistance;
             });
             float length = race->circuit ? race->circuit->Length() : 0;
-            out << "NitroLap demo: " << order.size() << " pace cars, " << options.laps << " laps of \""
+            out << "NitroLap demo: " << order.size() << " cars, " << options.laps << " laps of \""
                 << race->trackName << "\" (" << WithSeparators(std::lround(length)) << " m), seed " << options.seed
                 << "\n\n";
-            out << "Pos  Car            Best lap   Total\n";
+            out << "Pos  Car      Best lap   Total      Top speed\n";
             int pos = 0;
-            for (PaceCar* car : order) {
+            for (DemoDriver* car : order) {
                 char line[128];
-                std::snprintf(line, sizeof line, "%-4d %-14s %-10s %s\n", ++pos, car->name().c_str(),
-                              FormatTime(car->bestLap).c_str(), car->finished ? FormatTime(car->totalTime).c_str() : "Running...");
+                std::snprintf(line, sizeof line, "%-4d %-8s %-10s %-10s %.0f mph\n", ++pos, car->name().c_str(),
+                              FormatTime(car->bestLap).c_str(),
+                              car->finished ? FormatTime(car->raceTime).c_str() : "Running...",
+                              static_cast<double>(car->topSpeedSeen));
                 out << line;
             }
             double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -99,7 +99,8 @@ TEST(NitrolapCommandTest, DemoRaceIsDeterministicPerSeed) {
     ProcessResult b = RunNitrolap("demo --quiet --laps 1 --cars 3 --seed 5 --data-dir " + dir);
     ProcessResult c = RunNitrolap("demo --quiet --laps 1 --cars 3 --seed 6 --data-dir " + dir);
     ASSERT_EQ(a.exitCode, 0) << a.out;
-    EXPECT_NE(a.out.find("Pace Car 3"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("Car 3"), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.find("Running..."), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("Balance: $7,000"), std::string::npos) << a.out;
     EXPECT_EQ(a.out, b.out);
     EXPECT_NE(a.out, c.out);
