@@ -8,9 +8,11 @@
 //   game always sees the object's own pose.
 // - A collider with no body above it is a static btCollisionObject. A trigger always gets an object of
 //   its own (static, or following its body), so one compound never mixes solid and trigger shapes.
-// - Layers: a body uses its own object's layer for contacts; rays test each collider's own layer. The
-//   project's collision matrix is applied in the broad phase, and a layer change re-inserts the object
-//   at the next step so its pairs are filtered afresh.
+// - Layers: a body's contacts use the layer of its first solid collider's object (its own object's layer
+//   when it has no collider), so moving a racer's parts into another layer, as knockouts and respawns
+//   do, changes what the racer collides with; rays test each collider's own layer. The project's
+//   collision matrix is applied in the broad phase, and a layer change re-inserts the object at the
+//   next step so its pairs are filtered afresh.
 // - Drag is ours, not Bullet's damping: each step v *= 1 / (1 + drag * dt) and likewise the angular
 //   velocity with angularDrag, before integration. At 50 steps a second this matches the familiar
 //   feel of arcade drag numbers and never reverses a velocity, whatever the drag.
@@ -138,6 +140,12 @@ struct RigidbodyBackend {
     PhysicsTag tag;
 };
 
+int ContactLayer(const RigidbodyBackend& b) {
+    for (const ColliderBackend* cb : b.colliders)
+        if (cb->collider) return cb->collider->gameObject()->layer();
+    return b.rb->gameObject()->layer();
+}
+
 class BulletWorld final : public PhysicsWorld {
 public:
     explicit BulletWorld(Engine& engine);
@@ -220,6 +228,7 @@ private:
     std::vector<RigidbodyBackend*> bodies_;
     std::vector<ColliderBackend*> colliders_;
     std::vector<WheelCollider*> wheels_;
+    std::vector<std::pair<Rigidbody*, int>> wheelBodies_;  // this step's enabled wheels per body
     bool structureDirty_ = false;
     bool steppingWheels_ = false;
     std::set<Pair> triggersNow_, triggersBefore_;
@@ -749,7 +758,7 @@ void BulletWorld::RebuildBody(RigidbodyBackend& b) {
         b.body->setCcdSweptSphereRadius(smallest * 0.4f);
     }
     PlaceBody(b, pos, rot);
-    b.layer = rb->gameObject()->layer();
+    b.layer = ContactLayer(b);
     b.body->setUserIndex(b.layer);
     world_->addRigidBody(b.body.get());
     b.inWorld = true;
@@ -795,7 +804,7 @@ void BulletWorld::PrepareStep(float dt) {
         if (!b->body) continue;
         Rigidbody* rb = b->rb;
         Transform* root = rb->transform();
-        int layer = rb->gameObject()->layer();
+        int layer = ContactLayer(*b);
         if (layer != b->layer) {
             // Re-inserting drops the old pairs so the matrix is asked again about every neighbour.
             b->layer = layer;
@@ -902,9 +911,24 @@ void BulletWorld::Step(float dt) {
     SyncStructure();
     PrepareStep(dt);
 
+    // The enabled wheels of each body, counted once for the step.
+    wheelBodies_.clear();
+    for (WheelCollider* w : wheels_) {
+        Rigidbody* rb = w ? w->attachedRigidbody() : nullptr;
+        auto it = std::find_if(wheelBodies_.begin(), wheelBodies_.end(), [&](const auto& e) { return e.first == rb; });
+        if (it == wheelBodies_.end()) wheelBodies_.push_back({rb, 1});
+        else ++it->second;
+    }
     steppingWheels_ = true;
-    for (size_t i = 0; i < wheels_.size(); ++i)
-        if (wheels_[i]) wheels_[i]->PhysicsStep(dt);
+    for (size_t i = 0; i < wheels_.size(); ++i) {
+        WheelCollider* w = wheels_[i];
+        if (!w) continue;
+        Rigidbody* rb = w->attachedRigidbody();
+        int count = 1;
+        for (const auto& e : wheelBodies_)
+            if (e.first == rb) count = e.second;
+        w->PhysicsStep(dt, count);
+    }
     steppingWheels_ = false;
     wheels_.erase(std::remove(wheels_.begin(), wheels_.end(), nullptr), wheels_.end());
 

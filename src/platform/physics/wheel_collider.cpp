@@ -253,6 +253,16 @@ void WheelCollider::StepInAir(float dt) {
 }
 
 void WheelCollider::PhysicsStep(float dt) {
+    int wheels = 1;
+    if (Rigidbody* body = attachedRigidbody()) {
+        wheels = 0;
+        for (WheelCollider* w : body->gameObject()->GetComponentsInChildren<WheelCollider>())
+            if (w->enabled()) ++wheels;
+    }
+    PhysicsStep(dt, wheels);
+}
+
+void WheelCollider::PhysicsStep(float dt, int wheelsOnBody) {
     using namespace wheel_model;
     if (!(dt > 0) || !std::isfinite(dt)) return;
 
@@ -283,14 +293,8 @@ void WheelCollider::PhysicsStep(float dt) {
 
     // Sprung mass: the body's mass over its enabled wheels.
     sprungMass_ = 0;
-    int wheels = 1;
-    if (body) {
-        wheels = 0;
-        for (WheelCollider* w : body->gameObject()->GetComponentsInChildren<WheelCollider>())
-            if (w->enabled()) ++wheels;
-        wheels = std::max(wheels, 1);
-        sprungMass_ = FiniteClamp(body->mass, 0, 1e9f, 0) / static_cast<float>(wheels);
-    }
+    const int wheels = body ? std::max(wheelsOnBody, 1) : 1;
+    if (body) sprungMass_ = FiniteClamp(body->mass, 0, 1e9f, 0) / static_cast<float>(wheels);
 
     RaycastHit ground;
     bool found = false;

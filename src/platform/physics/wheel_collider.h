@@ -82,8 +82,11 @@ public:
     float sprungMass() const { return sprungMass_; }
     float suspensionCompression() const;  // 0 fully extended .. 1 fully compressed
 
-    // One physics step of the wheel, run by the world before the bodies are integrated.
+    // One physics step of the wheel, run by the world before the bodies are integrated. The body's
+    // mass is shared by its enabled wheels; the world counts them once per step and passes the count
+    // (the one-argument form counts them itself).
     void PhysicsStep(float dt);
+    void PhysicsStep(float dt, int wheelsOnBody);
 
     void OnEnable() override;
     void OnDisable() override;

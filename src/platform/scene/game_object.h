@@ -45,15 +45,26 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+            if (auto* t = As<T>(c.get()); t && !c->destroyed()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->destroyed()) out.push_back(t);
         return out;
+    }
+
+    // `c` as a T, or nullptr. Component types answer from their registered type chain (a few pointer
+    // compares); anything else, such as an interface several components implement, by dynamic_cast.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (requires { T::StaticType(); }) {
+            return c->GetType().IsA(T::StaticType()) ? static_cast<T*>(c) : nullptr;
+        } else {
+            return dynamic_cast<T*>(c);
+        }
     }
     Component* GetComponent(const TypeInfo& type) const;
 
@@ -96,7 +107,7 @@ private:
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->destroyed()) out.push_back(t);
         for (Transform* child : transform_->children())
             child->gameObject()->CollectInChildren(out, includeInactive);
     }

@@ -30,7 +30,7 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
 
 namespace {
 const char* kObjectKeys[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
-                             "components", "children", "template"};
+                             "components", "children", "template", "overrides"};
 }
 
 struct SceneFileReader::Impl final : ReadContext {
@@ -140,6 +140,11 @@ struct SceneFileReader::Impl final : ReadContext {
                 auto& r = target->roots_;
                 r.erase(std::remove(r.begin(), r.end(), go), r.end());
             }
+            if (entry.contains("overrides") && !ReadOverrides(entry["overrides"], path + "/overrides", go))
+                return nullptr;
+        } else if (entry.contains("overrides")) {
+            Fail(path + "/overrides", "only an instance of a template can override fields");
+            return nullptr;
         } else {
             go = eng.NewObject("GameObject", target);
         }
@@ -189,6 +194,57 @@ struct SceneFileReader::Impl final : ReadContext {
                 if (!Build(kids[i], detail::ChildPath(path + "/children", i), go->transform_, target)) return nullptr;
         }
         return go;
+    }
+
+    // [{"object": "Cameras/Player Camera", "type": "Camera", "fields": {...}}, ...]: fields of components
+    // inside a template instance, read like this file's own fields (references name this file's ids).
+    // "object" is a path of child names below the instance; empty or missing means the instance itself.
+    bool ReadOverrides(const Json& list, const std::string& path, GameObject* instance) {
+        if (!list.is_array()) {
+            Fail(path, "expected a list, got " + detail::JsonKind(list));
+            return false;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Json& o = list[i];
+            const std::string at = detail::ChildPath(path, i);
+            if (!o.is_object() || !o.contains("type") || !o["type"].is_string() || !o.contains("fields")) {
+                Fail(at, "expected {\"object\": \"<child path>\", \"type\": \"<component type>\", "
+                         "\"fields\": {...}}, got " + detail::JsonKind(o));
+                return false;
+            }
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                if (it.key() != "object" && it.key() != "type" && it.key() != "fields") {
+                    Fail(detail::ChildPath(at, it.key()), "unknown key \"" + it.key() + "\" for an override");
+                    return false;
+                }
+            }
+            GameObject* holder = instance;
+            if (o.contains("object")) {
+                if (!o["object"].is_string()) {
+                    Fail(at + "/object", "expected a child path, got " + detail::JsonKind(o["object"]));
+                    return false;
+                }
+                const std::string& childPath = o["object"].get_ref<const std::string&>();
+                if (!childPath.empty()) {
+                    Transform* t = instance->transform()->Find(childPath);
+                    if (!t) {
+                        Fail(at + "/object", "the template has no object \"" + childPath + "\"");
+                        return false;
+                    }
+                    holder = t->gameObject();
+                }
+            }
+            const std::string& typeName = o["type"].get_ref<const std::string&>();
+            Component* target = nullptr;
+            for (const auto& c : holder->components())
+                if (c->GetType().name == typeName) target = c.get();
+            if (!target) {
+                Fail(at + "/type", "the object \"" + holder->name + "\" has no " + typeName);
+                return false;
+            }
+            pendingFields.push_back({target, &o["fields"], at + "/fields"});
+        }
+        return true;
     }
 
     bool BuildComponent(const Json& c, const std::string& path, GameObject* go) {

@@ -7,7 +7,9 @@
 //              "components": [{"type": "WaypointCircuit", "enabled": true, "fields": {...}}],
 //              "children": [ <object>, ... ]}
 //   or an instance of a template: {"template": "PlayerVehicles/CAR_1", "id": ..., "name": ..., "active": ...,
-//              "position": ..., "rotation": ..., "scale": ...}
+//              "position": ..., "rotation": ..., "scale": ...,
+//              "overrides": [{"object": "<child path>", "type": "RaceManager", "fields": {...}}]}
+//   (an override sets fields of a component inside the instance; its references name this file's ids)
 // References between objects of one file are {"ref": "<id>"}. Every mistake is an error naming the file
 // and the JSON path; nothing is silently defaulted.
 #pragma once

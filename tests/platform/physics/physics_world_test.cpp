@@ -439,6 +439,29 @@ TEST_F(PhysicsTest, CollisionMatrixAndLayerChangesTakeEffectNextStep) {
     EXPECT_LT(crate->transform()->position().y, -0.5f);
 }
 
+// A racer's collider sits on a child object; moving the children into another layer (a knockout does)
+// is what changes the racer's contacts, the top object keeping its own layer.
+TEST_F(PhysicsTest, ABodyCollidesWithTheLayerOfItsColliderObjects) {
+    const int vehicle = LayerMask::NameToLayer("Vehicle");
+    const int ignore = LayerMask::NameToLayer("IgnoreCollision");
+    GameObject* wreck = Box("Wreck", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+    wreck->SetLayer(vehicle);
+    GameObject* racer = GameObject::Create("Racer");
+    racer->SetLayer(vehicle);
+    racer->transform()->SetPosition(Vector3(0, 0.5f, 0));
+    racer->AddComponent<Rigidbody>()->SetMass(1);
+    GameObject* body = GameObject::Create("Body");
+    body->SetLayer(vehicle);
+    body->transform()->SetParent(racer->transform(), false);
+    body->AddComponent<BoxCollider>()->size = Vector3::one;
+    Steps(25);
+    EXPECT_NEAR(racer->transform()->position().y, 0.5f, 0.02f) << "two racers collide";
+    body->SetLayer(ignore);
+    Steps(25);
+    EXPECT_LT(racer->transform()->position().y, -0.5f) << "the racer's body now passes through racers";
+    EXPECT_EQ(racer->layer(), vehicle);
+}
+
 TEST_F(PhysicsTest, MaterialsFromResourcesGiveEachColliderItsOwnInstance) {
     WriteAsset("resources/PhysicMaterials/Ice.json", R"({"dynamicFriction": 0, "staticFriction": 0, "frictionCombine": "Minimum"})");
     WriteAsset("resources/PhysicMaterials/Bad.json", R"({"dynamicFriction": "slippery"})");

@@ -142,6 +142,50 @@ TEST_F(ResourcesTest, SceneObjectsMayBeInstancesOfTemplates) {
     EXPECT_TRUE(ApproxEqual(body->transform()->position(), Vector3(1, 1, 0)));
 }
 
+TEST_F(ResourcesTest, AnInstanceOverridesFieldsInsideItsTemplate) {
+    Json doc = Json::parse(R"({"objects": [
+        {"id": "judge", "name": "Judge"},
+        {"template": "Cars/Racer", "name": "P1", "overrides": [
+            {"type": "TestRacer", "fields": {"body": {"ref": "judge"}}},
+            {"object": "Body", "type": "TestRacerPart", "fields": {"grip": 9}}]},
+        {"template": "Cars/Racer", "name": "P2"}]})");
+    std::string error;
+    ASSERT_TRUE(engine().sceneManager().LoadSceneFromJson(doc, "Grid", &error)) << error;
+    GameObject* p1 = GameObject::Find("P1");
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1->GetComponent<TestRacer>()->body.get(), GameObject::Find("Judge"));
+    EXPECT_EQ(GameObject::Find("P1/Body")->GetComponent<TestRacerPart>()->grip, 9);
+    // Fields not overridden, and other instances, keep the template's values.
+    EXPECT_EQ(p1->GetComponent<TestRacer>()->part.get(), GameObject::Find("P1/Body")->GetComponent<TestRacerPart>());
+    EXPECT_EQ(GameObject::Find("P2/Body")->GetComponent<TestRacerPart>()->grip, 4);
+    EXPECT_EQ(resources().LoadTemplate("Cars/Racer")->transform()->GetChild(0)->gameObject()
+                  ->GetComponent<TestRacerPart>()->grip, 4);
+}
+
+TEST_F(ResourcesTest, ABadOverrideNamesWhatIsWrong) {
+    struct Case {
+        const char* overrides;
+        const char* message;
+    } cases[] = {
+        {R"([{"object": "Wing", "type": "TestRacer", "fields": {}}])", "/objects/0/overrides/0/object"},
+        {R"([{"object": "Body", "type": "TestRacer", "fields": {}}])", "has no TestRacer"},
+        {R"([{"type": "TestRacer", "fields": {"speed": 1}}])", "/objects/0/overrides/0/fields"},
+        {R"([{"type": "TestRacer"}])", "/objects/0/overrides/0"},
+        {R"({"type": "TestRacer"})", "expected a list"},
+    };
+    for (const Case& c : cases) {
+        Json doc = Json::parse(std::string(R"({"objects": [{"template": "Cars/Racer", "overrides": )") +
+                               c.overrides + "}]}");
+        std::string error;
+        EXPECT_FALSE(engine().sceneManager().LoadSceneFromJson(doc, "Grid", &error)) << c.overrides;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    std::string error;
+    Json plain = Json::parse(R"({"objects": [{"name": "A", "overrides": []}]})");
+    EXPECT_FALSE(engine().sceneManager().LoadSceneFromJson(plain, "Grid", &error));
+    EXPECT_NE(error.find("only an instance of a template"), std::string::npos) << error;
+}
+
 TEST_F(ResourcesTest, TheTemplateRefusesToBeDestroyed) {
     GameObject* racer = resources().LoadTemplate("Cars/Racer");
     LogCapture log;
