@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the race-session template, assets/resources/Race/RaceSession.json.
 
-Every race scene holds one instance of it: the race manager, rank manager, game manager, the
-"ModifiedManager" object, the sound manager, the cameras and the whole race interface (panels, texts,
-rows and buttons). A track scene places it with {"template": "Race/RaceSession"} and sets the track's
+Every race scene holds one instance of it: the race manager, input manager, rank manager, game manager,
+the "ModifiedManager" object, the sound manager, the cameras, the whole race interface (panels, texts,
+rows and buttons) and the phone's on-screen controls. A track scene places it with {"template": "Race/RaceSession"} and sets the track's
 containers, templates and race rules on the race manager through "overrides".
 
 Run from anywhere: python3 tools/make_race_session.py
@@ -193,12 +193,31 @@ interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race
 ])
 
 
+def pad(action):
+    return obj(action, [comp("Image"), comp("Button"), comp("UIButton", buttonAction=action)],
+               children=[text("Label", None, action)])
+
+
+# The on-screen controls of phones: a touch layout with steering buttons, and a tilt layout that steers
+# with the phone. The mobile control manager shows one of them as the stored preference says.
+mobile = obj("MobileControls", [comp("Canvas", renderMode="ScreenSpaceOverlay", sortingOrder=1),
+                                 comp("MobileControlManager", touchPanel=ref("touchPanel"),
+                                      tiltPanel=ref("tiltPanel"))], children=[
+    obj("TouchPanel", id_="touchPanel", active=False, children=[
+        pad(a) for a in ("Accelerate", "Brake", "Handbrake", "SteerLeft", "SteerRight", "Nitro", "SwitchCamera",
+                         "Respawn", "Pause")]),
+    obj("TiltPanel", id_="tiltPanel", active=False, children=[
+        pad(a) for a in ("Accelerate", "Brake", "Handbrake", "Nitro", "SwitchCamera", "Respawn", "Pause")]),
+])
+
+
 def camera(name, id_, depth, extra=None, tag=None):
     return obj(name, [comp("Camera", depth=depth)] + (extra or []), id_=id_, tag=tag, ui=False)
 
 
 session = obj("RaceSession", ui=False, children=[
     obj("RaceManager", [comp("RaceManager"), comp("DataLoader")], id_="raceManager", ui=False),
+    obj("InputManager", [comp("InputManager")], ui=False),
     obj("RankManager", [comp("RankManager")], ui=False),
     obj("GameManager", [comp("GameManager")], ui=False),
     obj("ModifiedManager", [comp("ModifiedRace"), comp("reward", rewardText=ref("rewardText"))], ui=False),
@@ -212,6 +231,7 @@ session = obj("RaceSession", ui=False, children=[
         camera("MinimapCamera", "minimapCamera", 1),
     ]),
     interface,
+    mobile,
 ])
 
 here = os.path.dirname(os.path.abspath(__file__))

@@ -97,7 +97,8 @@ void OpponentControl::Awake() {
 void OpponentControl::Start() {
     SetDifficulty(difficulty);
     RandomizeAIBehaviour();
-    InvokeRepeating("Sensors", [this] { Sensors(); }, 1, 0.1f);
+    InvokeRepeating(
+        "Sensors", [this] { Sensors(); }, 1, 0.1f);
 }
 
 void OpponentControl::SetDifficulty(AiDifficulty d) {
@@ -122,7 +123,8 @@ void OpponentControl::SetDifficulty(AiDifficulty d) {
             accelerationWander = 0;
             nitroProbability = Random::Range(0.5f, 1.0f);
             break;
-        case AiDifficulty::Custom: break;
+        case AiDifficulty::Custom:
+            break;
     }
 }
 
@@ -162,14 +164,16 @@ void OpponentControl::NavigateAI() {
 
     // Sideways offset from the racing line: a slow per-racer wander, or away from the racer we pass.
     const float now = Time::time();
-    const float offset = aiState == AiState::Overtaking
-                             ? avoidOffset
-                             : maxWanderDistance * (2 * Mathf::PerlinNoise(now * wanderRate, randomValue) - 1);
+    const float offset =
+        aiState == AiState::Overtaking
+            ? avoidOffset
+            : maxWanderDistance * (2 * Mathf::PerlinNoise(now * wanderRate, randomValue) - 1);
     offsetTargetPos = goal->position() + goal->right() * offset;
 
     throttleSensitvity = requiredSpeed < currentSpeed ? brakeSensitivity : accelerationSensitivity;
-    const float fluctuation = (1 - accelerationWander) +
-                              Mathf::PerlinNoise(now * accelerationFluctationRate, randomValue) * accelerationWander;
+    const float fluctuation =
+        (1 - accelerationWander) +
+        Mathf::PerlinNoise(now * accelerationFluctationRate, randomValue) * accelerationWander;
     throttle = Mathf::Clamp((requiredSpeed - currentSpeed) * throttleSensitvity, -1, 1) * fluctuation;
 
     steerVector = self->InverseTransformPoint(offsetTargetPos);
@@ -206,7 +210,8 @@ void OpponentControl::FeedInput(float motor, float brake, float steer) {
 
 // ---- sensors ------------------------------------------------------------------------------------------
 
-bool OpponentControl::Sense(const Vector3& origin, const Vector3& direction, float length, RaycastHit& hit) const {
+bool OpponentControl::Sense(const Vector3& origin, const Vector3& direction, float length,
+                            RaycastHit& hit) const {
     if (!(length > 0)) return false;
     if (!Physics::Raycast(origin, direction, hit, length)) return false;
     const Transform* self = transform()->root();
@@ -256,7 +261,8 @@ void OpponentControl::Sensors() {
         float degrees;  // about our up axis, positive to the right
         float length;
     };
-    const Ray rays[] = {{30, angleDistance}, {-30, angleDistance}, {90, sidewayDistance}, {-90, sidewayDistance}};
+    const Ray rays[] = {
+        {30, angleDistance}, {-30, angleDistance}, {90, sidewayDistance}, {-90, sidewayDistance}};
     for (const Ray& ray : rays) {
         const Vector3 direction = Quaternion::AngleAxis(ray.degrees, up) * forward;
         if (!Sense(origin, direction, ray.length, hit)) continue;
@@ -312,7 +318,8 @@ void OpponentControl::OnCollisionEnter(const Collision& collision) {
     Transform* root = other->transform()->root();
     if (root == transform()->root() || !root->gameObject()->GetComponent<Statistics>()) return;
     const Vector3 toOther = other->transform()->position() - transform()->position();
-    if (Vector3::Angle(transform()->forward(), toOther) >= 90) return;  // only a racer ahead of us is one to pass
+    if (Vector3::Angle(transform()->forward(), toOther) >= 90)
+        return;  // only a racer ahead of us is one to pass
     overtakeTarget = other;
     if (aiState != AiState::Overtaking) StartOvertake();
 }

@@ -41,9 +41,9 @@ void DriftPointController::Reflect(TypeBuilder<DriftPointController>& t) {
 namespace {
 
 constexpr float kPointsPerSecond = 500;
-constexpr float kMph = 2.237f;          // m/s to mph
-constexpr float kHardHitSpeed = 5;      ///< m/s of relative speed that loses the drift
-constexpr float kCrashCooldown = 1;     ///< s during which further hits are not looked at
+constexpr float kMph = 2.237f;       // m/s to mph
+constexpr float kHardHitSpeed = 5;   ///< m/s of relative speed that loses the drift
+constexpr float kCrashCooldown = 1;  ///< s during which further hits are not looked at
 
 void ShowStatus(const std::string& text, Color c) {
     if (RaceUI::instance) RaceUI::instance->ShowDriftRaceInfo(text, c);

@@ -20,7 +20,7 @@ class DriftPointController : public Behaviour {
     Ref<Statistics> stats;
     Ref<Car_Controller> controller;
     Ref<Rigidbody> rigid;
-    bool drifting = false;  // the rear-left wheel slides sideways beyond the car's limit
+    bool drifting = false;       // the rear-left wheel slides sideways beyond the car's limit
     float minDriftSpeed = 10;    ///< mph
     float driftSuccessTime = 3;  ///< s
     float multiplyRate = 5;      ///< s

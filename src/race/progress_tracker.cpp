@@ -58,6 +58,10 @@ void ProgressTracker::PlaceTarget() {
 void ProgressTracker::Start() {
     // Spawning has named the racer by now.
     if (target && _statistics) target->name = _statistics->racerDetails.racerName + " Progress Tracker";
+    // Measured speed starts from where the racer stands, not from the world origin: from the origin the
+    // first frame reads the grid's distance from it as a speed (hundreds of m/s on a big track), which
+    // throws the target tens of metres ahead past the first path nodes.
+    lastPosition = transform()->position();
 }
 
 void ProgressTracker::Update() {

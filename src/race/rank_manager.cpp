@@ -16,7 +16,8 @@ NL_REGISTER_COMPONENT(RankManager, -45)
 RankManager* RankManager::instance = nullptr;
 
 int RankManager::Ranker::Compare(const Ranker& x, const Ranker& y) const {
-    const bool bySpeed = RaceManager::instance && RaceManager::instance->_raceType == RaceManager::RaceType::SpeedTrap;
+    const bool bySpeed =
+        RaceManager::instance && RaceManager::instance->_raceType == RaceManager::RaceType::SpeedTrap;
     const float a = bySpeed ? x.speedRecord : x.raceCompletion;
     const float b = bySpeed ? y.speedRecord : y.raceCompletion;
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -35,9 +36,14 @@ void RankManager::Reflect(TypeBuilder<RankManager>& t) {
         .Field("currentRacers", &RankManager::currentRacers);
 }
 
-void RankManager::Awake() { instance = this; }
+void RankManager::Awake() {
+    instance = this;
+}
 
-void RankManager::Start() { InvokeRepeating("SetCarRank", [this] { SetCarRank(); }, 0.1f, 0.5f); }
+void RankManager::Start() {
+    InvokeRepeating(
+        "SetCarRank", [this] { SetCarRank(); }, 0.1f, 0.5f);
+}
 
 void RankManager::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -61,12 +67,14 @@ void RankManager::RefreshRacerCount() {
         }
     }
 
-    if (racerRanks.size() > static_cast<size_t>(totalRacers)) racerRanks.resize(static_cast<size_t>(totalRacers));
+    if (racerRanks.size() > static_cast<size_t>(totalRacers))
+        racerRanks.resize(static_cast<size_t>(totalRacers));
     currentRacers = static_cast<int>(racerStats.size());
 }
 
 void RankManager::Update() {
-    const size_t racing = std::min({static_cast<size_t>(std::max(currentRacers, 0)), racerStats.size(), racerRanks.size()});
+    const size_t racing =
+        std::min({static_cast<size_t>(std::max(currentRacers, 0)), racerStats.size(), racerRanks.size()});
 
     // Racers that have left the race keep their last entry (completion frozen) below everyone still in
     // it. Refilling the top slots blindly would overwrite a knocked-out racer that had been ahead (a
@@ -75,10 +83,11 @@ void RankManager::Update() {
     for (const Ranker& entry : racerRanks) {
         GameObject* racer = entry.racer.get();
         if (!racer) continue;
-        const bool stillIn = std::any_of(racerStats.begin(), racerStats.end(), [racer](const Ref<ProgressTracker>& t) {
-            return t && t->gameObject() == racer;
-        });
-        if (!stillIn && std::none_of(retired.begin(), retired.end(), [racer](const Ranker& r) { return r.racer.get() == racer; }))
+        const bool stillIn =
+            std::any_of(racerStats.begin(), racerStats.end(),
+                        [racer](const Ref<ProgressTracker>& t) { return t && t->gameObject() == racer; });
+        if (!stillIn && std::none_of(retired.begin(), retired.end(),
+                                     [racer](const Ranker& r) { return r.racer.get() == racer; }))
             retired.push_back(entry);
     }
 
@@ -89,7 +98,8 @@ void RankManager::Update() {
         Ranker& entry = racerRanks[slot++];
         const Statistics* stats = tracker->GetComponent<Statistics>();
         entry.racer = tracker->gameObject();
-        entry.raceCompletion = tracker->raceCompletion - static_cast<float>(stats ? stats->rank : 0) / 10000.0f;
+        entry.raceCompletion =
+            tracker->raceCompletion - static_cast<float>(stats ? stats->rank : 0) / 10000.0f;
         entry.speedRecord = stats ? stats->speedRecord : 0.0f;
     }
     const size_t filled = slot;
@@ -102,7 +112,8 @@ void RankManager::Update() {
     // Best first; equal keys keep their order.
     const Ranker comparer;
     auto descending = [&comparer](const Ranker& x, const Ranker& y) { return comparer.Compare(x, y) > 0; };
-    std::stable_sort(racerRanks.begin(), racerRanks.begin() + static_cast<std::ptrdiff_t>(filled), descending);
+    std::stable_sort(racerRanks.begin(), racerRanks.begin() + static_cast<std::ptrdiff_t>(filled),
+                     descending);
     std::stable_sort(racerRanks.begin() + static_cast<std::ptrdiff_t>(filled),
                      racerRanks.begin() + static_cast<std::ptrdiff_t>(slot), descending);
 }

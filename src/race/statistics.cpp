@@ -124,11 +124,10 @@ void Statistics::FindCheckpoints() {
     checkpoints.clear();
     for (Checkpoint* c : container->GetComponentsInChildren<Checkpoint>()) {
         if (c->gameObject() == container) continue;  // the container only marks where they are
-        const bool counts =
-            (race->_raceType == RaceManager::RaceType::SpeedTrap &&
-             c->checkpointType == Checkpoint::CheckpointType::Speedtrap) ||
-            (race->_raceType == RaceManager::RaceType::Checkpoints &&
-             c->checkpointType == Checkpoint::CheckpointType::TimeCheckpoint);
+        const bool counts = (race->_raceType == RaceManager::RaceType::SpeedTrap &&
+                             c->checkpointType == Checkpoint::CheckpointType::Speedtrap) ||
+                            (race->_raceType == RaceManager::RaceType::Checkpoints &&
+                             c->checkpointType == Checkpoint::CheckpointType::TimeCheckpoint);
         if (counts) checkpoints.emplace_back(c);
     }
     passedcheckpoints.assign(checkpoints.size(), false);
@@ -139,12 +138,17 @@ void Statistics::Initialize() {
     if (!race) return;
     lap = 1;
     switch (race->_raceType) {
-        case RaceManager::RaceType::Checkpoints: lapTimeCounter = race->initialCheckpointTime; break;
-        case RaceManager::RaceType::Elimination: lapTimeCounter = race->eliminationTime; break;
+        case RaceManager::RaceType::Checkpoints:
+            lapTimeCounter = race->initialCheckpointTime;
+            break;
+        case RaceManager::RaceType::Elimination:
+            lapTimeCounter = race->eliminationTime;
+            break;
         case RaceManager::RaceType::Drift:
             if (race->timeLimit) lapTimeCounter = race->driftTimeLimit;
             break;
-        default: break;
+        default:
+            break;
     }
     infiniteLaps = race->_raceType == RaceManager::RaceType::TimeTrial;
 }
@@ -197,7 +201,8 @@ void Statistics::CalculateRaceTimes() {
                     knockedOut = true;
                     race->KnockoutRacer(this);
                 }
-                if (race->_raceType == RaceManager::RaceType::Drift && !knockedOut && !finishedRace) FinishRace();
+                if (race->_raceType == RaceManager::RaceType::Drift && !knockedOut && !finishedRace)
+                    FinishRace();
                 // An elimination clock runs on below zero; the race manager does the eliminating.
             }
         }
@@ -248,7 +253,8 @@ void Statistics::OnTriggerEnter(Collider* other) {
 
     if (other->GetComponent<Checkpoint>()) {
         const GameObject* object = other->gameObject();
-        if (passedcheckpoints.size() != checkpoints.size()) passedcheckpoints.resize(checkpoints.size(), false);
+        if (passedcheckpoints.size() != checkpoints.size())
+            passedcheckpoints.resize(checkpoints.size(), false);
         for (size_t i = 0; i < checkpoints.size(); ++i) {
             const Checkpoint* entry = checkpoints[i].get();
             if (!entry || entry->gameObject() != object || passedcheckpoints[i]) continue;
@@ -276,7 +282,8 @@ void Statistics::NewLap() {
     lap += 1;
 
     if (!infiniteLaps) {
-        if (lap == race->totalLaps && race->showRaceInfoMessages && CompareTag("Player")) ShowInfo("Final Lap!", 2);
+        if (lap == race->totalLaps && race->showRaceInfoMessages && CompareTag("Player"))
+            ShowInfo("Final Lap!", 2);
         if (lap > race->totalLaps && !knockedOut && !finishedRace) FinishRace();
     }
 

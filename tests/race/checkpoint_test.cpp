@@ -1,9 +1,9 @@
 // Checkpoints as track scenes write them: the type by name and the time to add, with the defaults.
 #include "race/checkpoint.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene_file.h"

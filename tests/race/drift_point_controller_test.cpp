@@ -2,9 +2,9 @@
 // finish, and the best and longest drifts.
 #include "race/drift_point_controller.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/core/log.h"
 #include "platform/physics/collision.h"
@@ -22,7 +22,7 @@ using RaceState = RaceManager::RaceState;
 constexpr float kMph = 2.237f;
 
 class DriftTest : public RaceFixture {
-protected:
+  protected:
     // A race manager in the Racing state, the race interface with its drift line, and a car with its
     // statistics and drift scoring, floating free (no track: only its speed matters).
     void SetUp() override {

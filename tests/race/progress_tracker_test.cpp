@@ -2,11 +2,11 @@
 // look-ahead target, and race completion with its rounding.
 #include "race/progress_tracker.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
@@ -19,7 +19,7 @@ namespace nl {
 namespace {
 
 class ProgressTrackerTest : public scenetest::SceneTest {
-protected:
+  protected:
     // A 400 x 100 m rectangle with a waypoint every 50 m: 1000 m round, straight between the corners.
     void SetUp() override {
         GameObject* path = GameObject::Create("Path");
@@ -60,7 +60,9 @@ protected:
         tracker->lastPosition = racer->transform()->position();
         return tracker;
     }
-    void PlaceAt(float distance) { tracker->transform()->SetPosition(circuit->GetRoutePoint(distance).position); }
+    void PlaceAt(float distance) {
+        tracker->transform()->SetPosition(circuit->GetRoutePoint(distance).position);
+    }
 
     WaypointCircuit* circuit = nullptr;
     RaceManager* race = nullptr;
@@ -94,8 +96,22 @@ TEST_F(ProgressTrackerTest, AStandingRacerIsCaughtUpWithAndThenLeftAlone) {
     const float settled = tracker->progressDistance;
     Simulate(1);
     EXPECT_NEAR(tracker->progressDistance, settled, 0.01f);
-    EXPECT_LE(tracker->progressDistance, 60.01f);  // it never overtakes the racer
+    EXPECT_LE(tracker->progressDistance, 60.01f);    // it never overtakes the racer
     EXPECT_NEAR(tracker->raceCompletion, 2, 0.01f);  // 60 of 3000 m
+}
+
+// A racer spawned far from the world origin: its speed is measured from where it stands, so a car on the
+// grid reads 0, and its target sits the plain look-ahead distance in front of it.
+TEST_F(ProgressTrackerTest, SpeedIsMeasuredFromWhereTheRacerWasSpawned) {
+    MakeRace(3);
+    GameObject* racer = GameObject::Create("Far");
+    racer->AddComponent<Statistics>();
+    tracker = racer->AddComponent<ProgressTracker>();
+    tracker->progressDistance = 300;
+    racer->transform()->SetPosition(circuit->GetRoutePoint(300).position);  // (300, 0, 0)
+    Simulate(0.1f);
+    EXPECT_LT(tracker->speed, 0.01f);
+    EXPECT_NEAR(tracker->target->transform()->position().x, 320, 0.5f);
 }
 
 TEST_F(ProgressTrackerTest, ReversingLowersProgressOnceMoreThanFiveMetresBehind) {

@@ -2,11 +2,11 @@
 // grades in a drift race, the racer counts and what a knockout does to the list.
 #include "race/rank_manager.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
@@ -23,7 +23,7 @@ using RaceType = RaceManager::RaceType;
 
 // Racers without a circuit: their trackers keep whatever completion the test gives them.
 class RankManagerTest : public scenetest::SceneTest {
-protected:
+  protected:
     void MakeScene(RaceType type) {
         ResetEngine();
         racers.clear();
@@ -74,14 +74,19 @@ TEST_F(RankManagerTest, RacersAreOrderedBestFirstAndRankedInThatOrder) {
         // 40.00 each: the one ranked ahead before stays ahead (40 - 0.0001 against 40 - 0.0002).
         {"tie, the first added was second", RaceType::Circuit, {40, 40}, {0, 0}, {2, 1}, {"Q", "P"}},
         {"tie, the first added was first", RaceType::Circuit, {40, 40}, {0, 0}, {1, 2}, {"P", "Q"}},
-        {"speed trap: by summed trap speeds, whoever is ahead on the track", RaceType::SpeedTrap, {90, 10, 50},
-         {100, 250, 0}, {1, 3, 2}, {"Q", "P", "R"}},
+        {"speed trap: by summed trap speeds, whoever is ahead on the track",
+         RaceType::SpeedTrap,
+         {90, 10, 50},
+         {100, 250, 0},
+         {1, 3, 2},
+         {"Q", "P", "R"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeScene(c.type);
         for (size_t i = 0; i < c.completion.size(); ++i)
-            AddRacer(std::string(1, static_cast<char>('P' + i)), c.completion[i], c.speeds[i], c.ranksBefore[i]);
+            AddRacer(std::string(1, static_cast<char>('P' + i)), c.completion[i], c.speeds[i],
+                     c.ranksBefore[i]);
         Frame();
         ranks->RefreshRacerCount();
         ASSERT_EQ(ranks->totalRacers, static_cast<int>(c.completion.size()));
@@ -139,7 +144,7 @@ TEST_F(RankManagerTest, ADriftRaceGradesByDriftPoints) {
         bool hasScoring;
         int rank;
     } cases[] = {{10000, true, 1}, {25000, true, 1}, {9999, true, 2}, {5000, true, 2},
-                 {1000, true, 3},  {999, true, 4},    {0, true, 4},    {0, false, 4}};
+                 {1000, true, 3},  {999, true, 4},   {0, true, 4},    {0, false, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.points) + (c.hasScoring ? "" : ", no drift scoring on the racer"));
         MakeScene(RaceType::Drift);
@@ -147,7 +152,8 @@ TEST_F(RankManagerTest, ADriftRaceGradesByDriftPoints) {
         race->silverDriftPoints = 5000;
         race->bronzeDriftPoints = 1000;
         Statistics* racer = AddRacer("Drifter", 50);
-        if (c.hasScoring) racer->gameObject()->AddComponent<DriftPointController>()->totalDriftPoints = c.points;
+        if (c.hasScoring)
+            racer->gameObject()->AddComponent<DriftPointController>()->totalDriftPoints = c.points;
         Frame();
         ranks->RefreshRacerCount();
         Simulate(0.2f);

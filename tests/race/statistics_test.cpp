@@ -1,13 +1,13 @@
 // The racer's scorekeeper: node registration and lap counting at the line, the last lap and the finish,
 // best laps in the store, the race clocks per race type, wrong-way and flip detection, checkpoints and
 // speed traps, and the lap knockout rule.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
@@ -25,12 +25,12 @@ using RaceType = RaceManager::RaceType;
 using RaceState = RaceManager::RaceState;
 
 class StatisticsTest : public RaceFixture {
-protected:
+  protected:
     // A race on the fixture track with the interface and the rank manager, waiting on its starting grid
     // (no countdown). `racers` spawn; the player is on the pole. Its progress tracker is switched off so
     // the test puts the look-ahead target wherever a node should (or should not) register.
-    Statistics* SpawnRace(RaceType type, const std::function<void(RaceManager&)>& configure = {}, int racers = 1,
-                          bool withCar = false) {
+    Statistics* SpawnRace(RaceType type, const std::function<void(RaceManager&)>& configure = {},
+                          int racers = 1, bool withCar = false) {
         ResetEngine();
         SetUp();
         BuildTrack();
@@ -74,7 +74,8 @@ protected:
     // The look-ahead target visits nodes [from, to) one frame each, then leaves.
     void PassNodes(Statistics* racer, int from, int to) {
         for (int i = from; i < to; ++i) {
-            racer->target->transform()->SetPosition(nodes[static_cast<size_t>(i)]->position() + Vector3(0, 0, 1));
+            racer->target->transform()->SetPosition(nodes[static_cast<size_t>(i)]->position() +
+                                                    Vector3(0, 0, 1));
             Frame();
         }
         racer->target->transform()->SetPosition(Vector3(0, 200, 0));
@@ -105,7 +106,8 @@ protected:
 TEST_F(StatisticsTest, StartUpFindsThePathAndBeginsLapOne) {
     ASSERT_NE(SpawnRace(RaceType::Circuit), nullptr);
     ASSERT_EQ(player->path.size(), static_cast<size_t>(kPathNodes));
-    for (int i = 0; i < kPathNodes; ++i) EXPECT_EQ(player->path[static_cast<size_t>(i)].get(), nodes[static_cast<size_t>(i)]);
+    for (int i = 0; i < kPathNodes; ++i)
+        EXPECT_EQ(player->path[static_cast<size_t>(i)].get(), nodes[static_cast<size_t>(i)]);
     EXPECT_EQ(player->passednodes, std::vector<bool>(kPathNodes, false));
     EXPECT_EQ(player->lastPassedNode.get(), nodes[0]);
     EXPECT_EQ(player->lap, 1);
@@ -176,7 +178,9 @@ TEST_F(StatisticsTest, ACarWithTwoCollidersDrivingThroughTheLineCountsOneLap) {
         body->SetVelocity(StartDirection() * 10);
         Frame();
     }
-    EXPECT_GT(Vector3::Dot(player->transform()->position() - finishLine->transform()->position(), StartDirection()), 3)
+    EXPECT_GT(
+        Vector3::Dot(player->transform()->position() - finishLine->transform()->position(), StartDirection()),
+        3)
         << "the racer did not get through the line";
     EXPECT_EQ(player->lap, 2);
 }
@@ -215,8 +219,10 @@ TEST_F(StatisticsTest, ATimeTrialNeverFinishesByLaps) {
 TEST_F(StatisticsTest, AFinishedOpponentDrivesOnUnderTheComputerOrStops) {
     for (bool continueAfterFinish : {true, false}) {
         SCOPED_TRACE(continueAfterFinish ? "continue after finish" : "stop after finish");
-        ASSERT_NE(SpawnRace(RaceType::Circuit, [&](RaceManager& r) { r.continueAfterFinish = continueAfterFinish; }, 2),
-                  nullptr);
+        ASSERT_NE(
+            SpawnRace(
+                RaceType::Circuit, [&](RaceManager& r) { r.continueAfterFinish = continueAfterFinish; }, 2),
+            nullptr);
         Statistics* rival = RacerNamed("Rival1");
         ASSERT_NE(rival, nullptr);
         Freeze(rival);
@@ -394,8 +400,12 @@ TEST_F(StatisticsTest, RunningOutOfTimeKnocksOutInACheckpointsRaceAndFinishesATi
         Simulate(0.2f);
         EXPECT_EQ(player->knockedOut, c.knockedOut);
         EXPECT_EQ(player->finishedRace, c.finished);
-        if (c.knockedOut) EXPECT_EQ(ui->failTitle->text, "TIMED OUT");
-        if (c.finished) EXPECT_TRUE(race->raceCompleted);
+        if (c.knockedOut) {
+            EXPECT_EQ(ui->failTitle->text, "TIMED OUT");
+        }
+        if (c.finished) {
+            EXPECT_TRUE(race->raceCompleted);
+        }
         // The clock has stopped where it ran out.
         const float left = player->lapTimeCounter;
         EXPECT_LE(left, 0);
@@ -423,14 +433,17 @@ TEST_F(StatisticsTest, WrongWayIsFlaggedAfterOneSecondInsideTheBand) {
         float seconds;  ///< s of the condition
         bool flagged;
     } cases[] = {
-        {0, 200, 6, 1.1f, true},  {0, 200, 6, 0.9f, false}, {0, 250, 6, 3, false},  // 110 the other way round
-        {250, 0, 6, 3, false},    {0, 110, 6, 3, false},    {0, 120, 6, 1.1f, true},
-        {0, 230, 6, 1.1f, true},  {0, 231, 6, 3, false},    {200, 0, 6, 1.1f, true},
+        {0, 200, 6, 1.1f, true},  {0, 200, 6, 0.9f, false},
+        {0, 250, 6, 3, false},  // 110 the other way round
+        {250, 0, 6, 3, false},    {0, 110, 6, 3, false},
+        {0, 120, 6, 1.1f, true},  {0, 230, 6, 1.1f, true},
+        {0, 231, 6, 3, false},    {200, 0, 6, 1.1f, true},
         {0, 180, 4.9f, 3, false}, {10, 190, 5.1f, 1.1f, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("target " + std::to_string(c.targetHeading) + ", racer " + std::to_string(c.racerHeading) +
-                     ", " + std::to_string(c.speed) + " m/s for " + std::to_string(c.seconds) + " s");
+        SCOPED_TRACE("target " + std::to_string(c.targetHeading) + ", racer " +
+                     std::to_string(c.racerHeading) + ", " + std::to_string(c.speed) + " m/s for " +
+                     std::to_string(c.seconds) + " s");
         ASSERT_NE(SpawnRace(RaceType::Circuit), nullptr);
         auto* body = player->GetComponent<Rigidbody>();
         body->SetUseGravity(false);
@@ -459,13 +472,14 @@ TEST_F(StatisticsTest, AFlippedRacerAsksForARespawnAfterFiveSeconds) {
         bool forceWrongway;  // race setting, with the racer flagged as going the wrong way
         bool respawned;
     } cases[] = {
-        {180, false, true}, {90, false, true},  {81, false, true},  {279, false, true},
+        {180, false, true}, {90, false, true},   {81, false, true},  {279, false, true},
         {80, false, false}, {280, false, false}, {30, false, false}, {0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("roll " + std::to_string(c.roll) + (c.forceWrongway ? ", wrong way forced" : ""));
-        ASSERT_NE(SpawnRace(RaceType::Circuit, [&](RaceManager& r) { r.forceWrongwayRespawn = c.forceWrongway; }),
-                  nullptr);
+        ASSERT_NE(
+            SpawnRace(RaceType::Circuit, [&](RaceManager& r) { r.forceWrongwayRespawn = c.forceWrongway; }),
+            nullptr);
         race->raceStarted = true;
         auto* body = player->GetComponent<Rigidbody>();
         body->SetKinematic(true);
@@ -497,10 +511,10 @@ TEST_F(StatisticsTest, EachRaceTypeCountsOnlyItsOwnCheckpointsOncePerLap) {
     struct Case {
         const char* name;
         RaceType type;
-        size_t counted;                // entries in the racer's list
-        float timeAddedPerLap;         ///< s
-        float speedAddedPerLap;        // mph
-        const char* message;           // shown for the player, or nothing
+        size_t counted;          // entries in the racer's list
+        float timeAddedPerLap;   ///< s
+        float speedAddedPerLap;  // mph
+        const char* message;     // shown for the player, or nothing
     } cases[] = {
         {"checkpoints race", RaceType::Checkpoints, 1, 7, 0, "+ 00:07:00"},
         {"speed trap race", RaceType::SpeedTrap, 1, 0, 88, "+ 88 mph"},
@@ -540,10 +554,13 @@ TEST_F(StatisticsTest, EachRaceTypeCountsOnlyItsOwnCheckpointsOncePerLap) {
                 player->OnTriggerEnter(trap->GetComponent<Collider>());
                 player->OnTriggerEnter(gate->GetComponent<Collider>());
             }
-            EXPECT_FLOAT_EQ(player->lapTimeCounter, clockAtStart + c.timeAddedPerLap * static_cast<float>(lap));
+            EXPECT_FLOAT_EQ(player->lapTimeCounter,
+                            clockAtStart + c.timeAddedPerLap * static_cast<float>(lap));
             EXPECT_FLOAT_EQ(player->speedRecord, c.speedAddedPerLap * static_cast<float>(lap));
             EXPECT_EQ(player->checkpoint, c.timeAddedPerLap > 0 ? lap : 0);
-            if (c.message) EXPECT_EQ(Shown(c.message), lap);
+            if (c.message) {
+                EXPECT_EQ(Shown(c.message), lap);
+            }
             PassNodes(player, 0, kPathNodes);
             CrossLine(player);
         }

@@ -1,16 +1,15 @@
 // The run-up of a time trial: who drives to the line, the clocks before it, the start at the line and
 // the run-up's own removal.
-#include "race/time_trial_config.h"
+#include <gtest/gtest.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "control/input_manager.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "race/race_fixture.h"
+#include "race/time_trial_config.h"
 #include "vehicle/car_controller.h"
 
 namespace nl::racetest {
@@ -20,7 +19,7 @@ using RaceType = RaceManager::RaceType;
 using RaceState = RaceManager::RaceState;
 
 class TimeTrialTest : public RaceFixture {
-protected:
+  protected:
     void SpawnTrial(bool autoDrive) {
         ResetEngine();
         SetUp();
@@ -35,10 +34,12 @@ protected:
         box->size = Vector3(20, 6, 0.5f);
         MakeRaceUI();
         MakeRankManager();
-        MakeRace([&](RaceManager& r) {
-            r._raceType = RaceType::TimeTrial;
-            r.timeTrialAutoDrive = autoDrive;
-        }, true);
+        MakeRace(
+            [&](RaceManager& r) {
+                r._raceType = RaceType::TimeTrial;
+                r.timeTrialAutoDrive = autoDrive;
+            },
+            true);
         Frame();
         player = Player();
         ASSERT_NE(player, nullptr);
@@ -49,7 +50,9 @@ protected:
     PlayerControl* Human() const { return player->GetComponent<PlayerControl>(); }
     OpponentControl* Computer() const { return player->GetComponent<OpponentControl>(); }
     bool ComputerDrives() const { return Computer() && Computer()->enabled() && !Human()->enabled(); }
-    void CrossLine() { player->GetComponent<TimeTrialConfig>()->OnTriggerEnter(line->GetComponent<Collider>()); }
+    void CrossLine() {
+        player->GetComponent<TimeTrialConfig>()->OnTriggerEnter(line->GetComponent<Collider>());
+    }
 
     LogCapture quiet;  // the wheel-less car controllers complain about their wheels
     GameObject* line = nullptr;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "control/opponent_control.h"
+#include "control/player_control.h"
 #include "menu/player_data.h"
 #include "platform/core/log.h"
 #include "platform/core/mathf.h"
@@ -79,11 +81,16 @@ class WholeRaceTest : public ::testing::Test {
         ASSERT_TRUE(engine->sceneManager().LoadSceneFromJson(doc, "FixtureTrack", &error)) << error;
     }
 
-    // Puts a test driver on every racer as soon as it exists (spawning happens at the first frame).
+    // Puts a test driver on every racer as soon as it exists (spawning happens at the first frame), in
+    // place of the templates' own control sources.
     void Frame() {
         engine->RunFrame(kFrame);
-        for (auto* stats : engine->FindObjectsOfType<Statistics>())
-            if (!stats->GetComponent<TestDriver>()) stats->gameObject()->AddComponent<TestDriver>();
+        for (auto* stats : engine->FindObjectsOfType<Statistics>()) {
+            if (stats->GetComponent<TestDriver>()) continue;
+            stats->gameObject()->AddComponent<TestDriver>();
+            if (auto* ai = stats->GetComponent<OpponentControl>()) ai->SetEnabled(false);
+            if (auto* player = stats->GetComponent<PlayerControl>()) player->SetEnabled(false);
+        }
     }
 
     MemoryStore store;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "control/player_control.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -60,6 +62,8 @@ class CarTest : public ::testing::Test {
         GameObject* car = engine.Instantiate(original, position, Quaternion::Euler(0, yaw, 0));
         auto* controller = car->GetComponent<Car_Controller>();
         controller->controllable = true;
+        // The test writes the inputs itself; the template's player control would read the devices.
+        if (auto* player = car->GetComponent<PlayerControl>()) player->SetEnabled(false);
         if (beforeStart) beforeStart(*controller);
         return controller;
     }

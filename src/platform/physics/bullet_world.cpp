@@ -156,6 +156,8 @@ public:
                  uint32_t layerMask) override;
     std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                        uint32_t layerMask) override;
+    bool RaycastIgnoring(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit,
+                         uint32_t layerMask, const Rigidbody* ignore) override;
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
                     RaycastHit& hit, uint32_t layerMask) override;
 
@@ -1240,6 +1242,58 @@ bool BulletWorld::Raycast(const Vector3& origin, const Vector3& direction, float
     std::vector<RaycastHit> hits;
     if (!RayQuery(origin, direction, maxDistance, layerMask, false, hits)) return false;
     hit = hits.front();
+    return true;
+}
+
+namespace {
+
+// The nearest hit, skipping one body, with nothing allocated: the wheels cast four of these per car and
+// step. Bullet shortens the ray to each hit it accepts, which prunes the rest of the walk.
+struct NearestRay final : btCollisionWorld::RayResultCallback {
+    uint32_t mask = kAllLayers;
+    const Rigidbody* ignore = nullptr;
+    const btCollisionObject* object = nullptr;
+    int child = -1;
+    btVector3 normal{0, 1, 0};
+    NearestRay() { m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!QueryWants(proxy)) return false;
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* tag = static_cast<const PhysicsTag*>(obj->getUserPointer());
+        return !(ignore && tag->body && tag->body->rb == ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        auto* tag = static_cast<const PhysicsTag*>(r.m_collisionObject->getUserPointer());
+        int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        if (tag && tag->collider) index = -1;
+        Collider* c = BulletWorld::ColliderAt(tag, index);
+        if (!c || !LayerAllowed(c, mask)) return m_closestHitFraction;
+        object = r.m_collisionObject;
+        child = index;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        m_collisionObject = r.m_collisionObject;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+};
+
+}  // namespace
+
+bool BulletWorld::RaycastIgnoring(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                  RaycastHit& hit, uint32_t layerMask, const Rigidbody* ignore) {
+    if (!Finite(origin) || !Finite(direction) || !(maxDistance > 0) || direction.sqrMagnitude() < 1e-12f) return false;
+    SyncStructure();
+    const float length = std::min(maxDistance, kLongestRay);
+    const Vector3 dir = direction.normalized();
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    NearestRay ray;
+    ray.mask = layerMask;
+    ray.ignore = ignore;
+    world_->rayTest(from, to, ray);
+    if (!ray.object) return false;
+    hit = MakeHit(ray.object, ray.child, from.lerp(to, ray.m_closestHitFraction), ray.normal,
+                  ray.m_closestHitFraction * length);
     return true;
 }
 

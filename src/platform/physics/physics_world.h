@@ -47,6 +47,17 @@ public:
                                                float /*maxDistance*/, uint32_t /*layerMask*/) {
         return {};
     }
+    // The nearest hit that is not part of `ignore` (a wheel's own car): what a wheel's suspension ray
+    // stands on. The default filters RaycastAll; a backend may answer it without collecting every hit.
+    virtual bool RaycastIgnoring(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit,
+                                 uint32_t layerMask, const Rigidbody* ignore) {
+        for (const RaycastHit& h : RaycastAll(origin, direction, maxDistance, layerMask)) {
+            if (ignore && h.rigidbody == ignore) continue;
+            hit = h;
+            return true;
+        }
+        return false;
+    }
     virtual bool SphereCast(const Vector3& /*origin*/, float /*radius*/, const Vector3& /*direction*/,
                             float /*maxDistance*/, RaycastHit& /*hit*/, uint32_t /*layerMask*/) {
         return false;

@@ -297,15 +297,9 @@ void WheelCollider::PhysicsStep(float dt, int wheelsOnBody) {
     if (body) sprungMass_ = FiniteClamp(body->mass, 0, 1e9f, 0) / static_cast<float>(wheels);
 
     RaycastHit ground;
-    bool found = false;
-    for (const RaycastHit& h : world.RaycastAll(mount, down, length, kDefaultRaycastLayers)) {
-        if (body && h.rigidbody == body) continue;
-        if (h.collider && h.collider->isTrigger) continue;
-        if (!Finite(h.point) || !std::isfinite(h.distance)) continue;
-        ground = h;
-        found = true;
-        break;
-    }
+    bool found = world.RaycastIgnoring(mount, down, length, ground, kDefaultRaycastLayers, body) &&
+                 !(ground.collider && ground.collider->isTrigger) && Finite(ground.point) &&
+                 std::isfinite(ground.distance);
     if (!found) {
         StepInAir(dt);
         spinAngle_ = std::fmod(spinAngle_ + omega_ * dt * 57.2957795f, 360.0f);

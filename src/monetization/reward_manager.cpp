@@ -1,0 +1,7 @@
+#include "monetization/reward_manager.h"
+
+namespace nl {
+
+NL_REGISTER_COMPONENT(RewardManager, 0)
+
+}  // namespace nl

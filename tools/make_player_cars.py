@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Writes the four modifiable player cars, assets/resources/PlayerVehicles/CAR_1..CAR_4.json.
+
+CAR_1.json is the hand-tuned base: its physics set-up (body, wheel colliders, wheel visuals, lights,
+nitro, sounds) is kept; this script (re)builds on it each car's handling and the part objects the garage
+switches: the visual body tagged "CarBody" under a "Model" object, the bolt-on variants under it (spoilers
+"s1".."s10", exhausts "egzoz1".."egzoz10", hood scoops "k1".."k10", roof scoops "t1".."t7"), the wheel
+variants under each wheel visual ("orjin" + w and "1." + w .. "10." + w for wheels w = 1..4: FL, FR, RL,
+RR), the licence plates tagged "Plaka" (two on cars 1 and 2, one on cars 3 and 4), each with a 3D text
+label, and the dashboard's "3DSpeedText" and "3DGearText" read-outs. The collision box stays on "Body", which the suspension stance never moves.
+
+Run after editing CAR_1.json's physics: python3 tools/make_player_cars.py (then tools/make_opponents.py).
+"""
+import copy
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "resources", "PlayerVehicles")
+WHEELS = ["FL_Wheel", "FR_Wheel", "RL_Wheel", "RR_Wheel"]
+
+# Where each car's body model sits as built: the garage's stance table moves "CarBody" in its parent's
+# space around these (x, y, z); "Model" carries the opposite offset so the stock body sits on the car.
+BODY_POSE = {1: (0, -0.90823, -0.35535), 2: (0.029935, -0.85, -0.42), 3: (0.02976, -0.87, -0.36924),
+             4: (-0.09, -0.7, 0.075918)}
+
+# Handling of each car: controller fields and the body's mass. CAR_1 is the all-rounder.
+HANDLING = {
+    1: {"mass": 1200, "controller": {}},
+    2: {"mass": 1350, "controller": {"engineTorque": 900, "topSpeed": 160, "maxSteerAngle": 28,
+                                     "_propulsion": "RWD"}},
+    3: {"mass": 1100, "controller": {"engineTorque": 760, "topSpeed": 145, "maxSteerAngle": 32,
+                                     "traction": 0.7, "_propulsion": "RWD"}},
+    4: {"mass": 1000, "controller": {"engineTorque": 700, "topSpeed": 140, "maxSteerAngle": 34,
+                                     "downforce": 70, "_propulsion": "FWD"}},
+}
+GRIP = {1: 1.0, 2: 0.97, 3: 1.04, 4: 1.06}  # sideways friction stiffness of every tyre
+
+GENERATED = {"Model", "Dashboard"}
+
+# The computer driver's tuning on every car: its sensor rays at the middle of the body, not on the road.
+AI = {"sensorHeight": 0.8}
+
+
+def part(name, active):
+    o = {"name": name, "layer": "Vehicle"}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def plate(name, position):
+    return {"name": name, "tag": "Plaka", "layer": "Vehicle", "position": position,
+            "components": [{"type": "TextMesh", "fields": {"text": "NL 2026", "characterSize": 0.05}}]}
+
+
+def model(n):
+    x, y, z = BODY_POSE[n]
+    parts = []
+    parts += [part(f"s{i}", False) for i in range(1, 11)]
+    parts += [part(f"egzoz{i}", False) for i in range(1, 11)]
+    parts += [part(f"k{i}", False) for i in range(1, 11)]
+    parts += [part(f"t{i}", False) for i in range(1, 8)]
+    parts.append(plate("PlateRear", [0, 0.55, -2.1]))
+    if n in (1, 2):
+        parts.append(plate("PlateFront", [0, 0.45, 2.1]))
+    body = {"name": "CarBody", "tag": "CarBody", "layer": "Vehicle", "position": [x, y, z], "children": parts}
+    return {"name": "Model", "layer": "Vehicle", "position": [-x, -y, -z], "children": [body]}
+
+
+def wheel_variants(w):
+    return [part(f"orjin{w}", True)] + [part(f"{k}.{w}", False) for k in range(1, 11)]
+
+
+def build(base, n):
+    car = copy.deepcopy(base)
+    name = f"CAR_{n}"
+    car["name"] = name
+    car["id"] = name
+    h = HANDLING[n]
+    for c in car["components"]:
+        f = c.setdefault("fields", {})
+        if c["type"] == "Rigidbody":
+            f["mass"] = h["mass"]
+        elif c["type"] == "Car_Controller":
+            for k in ("engineTorque", "topSpeed", "maxSteerAngle", "traction", "downforce"):
+                f.pop(k, None)
+            f.update(h["controller"])
+            f["enableNitro"] = True
+        elif c["type"] == "PlayerControl":
+            f["inputType"] = "Desktop"  # keyboard or game pad; phone builds switch their cars to Mobile
+        elif c["type"] == "Statistics":
+            f["racerDetails"] = {"vehicleName": name}
+        elif c["type"] == "OpponentControl":
+            f.update(AI)
+    if not any(c["type"] == "OpponentControl" for c in car["components"]):
+        # Off until the race hands the car to the computer (after the finish, a knockout, a time trial's
+        # run-up); with the car's own tuning rather than the driver's defaults.
+        car["components"].append({"type": "OpponentControl", "enabled": False, "fields": dict(AI)})
+    children = [ch for ch in car["children"] if ch["name"] not in GENERATED]
+    for ch in children:
+        if ch["name"] == "Body":
+            ch.pop("tag", None)  # the collision box; the stance moves the model, not this
+        if ch["name"] in WHEELS:
+            ch["children"] = wheel_variants(WHEELS.index(ch["name"]) + 1)
+        for c in ch.get("components", []):
+            if c["type"] == "WheelCollider":
+                c["fields"]["sidewaysFriction"]["stiffness"] = GRIP[n]
+    children.append(model(n))
+    # The dashboard's speed and gear read-outs, which the race interface finds by name.
+    children.append({"name": "Dashboard", "layer": "Vehicle", "position": [0.35, 0.95, 0.6], "children": [
+        {"name": "3DSpeedText", "layer": "Vehicle", "components": [{"type": "TextMesh", "fields": {"characterSize": 0.02}}]},
+        {"name": "3DGearText", "layer": "Vehicle", "position": [0.12, 0, 0],
+         "components": [{"type": "TextMesh", "fields": {"characterSize": 0.02}}]}]})
+    car["children"] = children
+    return car
+
+
+with open(os.path.join(ROOT, "CAR_1.json")) as f:
+    base = json.load(f)["object"]
+for n in range(1, 5):
+    out = os.path.join(ROOT, f"CAR_{n}.json")
+    with open(out, "w") as f:
+        json.dump({"object": build(base, n)}, f, indent=1)
+        f.write("\n")
+    print("wrote", os.path.normpath(out))
