@@ -42,6 +42,7 @@ void WaypointCircuit::CachePositionsAndDistances() {
         distances[k] = accumulated;
         accumulated += Vector3::Distance(pa, b->position());
     }
+    distancesRise_ = std::is_sorted(distances.begin(), distances.end());
 }
 
 Vector3 WaypointCircuit::FallbackPosition() const {
@@ -71,7 +72,11 @@ Vector3 WaypointCircuit::GetRoutePosition(float dist) {
 
     // Bounded: a Length set larger than the cached loop must not walk off the end.
     int point = 0;
-    while (point < n && distances[static_cast<size_t>(point)] < dist) ++point;
+    if (distancesRise_ && distances.size() == points.size()) {
+        point = static_cast<int>(std::lower_bound(distances.begin(), distances.begin() + n, dist) - distances.begin());
+    } else {
+        while (point < n && distances[static_cast<size_t>(point)] < dist) ++point;
+    }
 
     p1n = (point - 1 + n) % n;
     p2n = point;

@@ -101,6 +101,9 @@ class WaypointCircuit : public Behaviour {
     Vector3 FallbackPosition() const;
 
     float length_ = 0;
+    // The cached distances rise along the loop (no missing waypoint left a hole): sampling can then
+    // bisect them instead of walking from the start, with the same answer.
+    bool distancesRise_ = false;
 };
 
 }  // namespace nl

@@ -231,6 +231,7 @@ private:
     std::vector<ColliderBackend*> colliders_;
     std::vector<WheelCollider*> wheels_;
     std::vector<std::pair<Rigidbody*, int>> wheelBodies_;  // this step's enabled wheels per body
+    std::vector<Rigidbody*> wheelBody_;                    // this step's body of each wheel
     bool structureDirty_ = false;
     bool steppingWheels_ = false;
     std::set<Pair> triggersNow_, triggersBefore_;
@@ -790,6 +791,10 @@ void BulletWorld::RebuildOwnObject(ColliderBackend& cb) {
     flags |= cb.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     cb.object->setCollisionFlags(flags);
     if (cb.owner) cb.object->setActivationState(DISABLE_DEACTIVATION);
+    // Solid static ground never moves by itself: asleep, Bullet skips it when it refreshes the bounds of
+    // everything each step (a track has hundreds of such pieces). A move from the scene updates its
+    // bounds explicitly (SyncStructure). Static triggers stay awake so they keep reporting bodies at rest.
+    else if (!cb.trigger) cb.object->setActivationState(ISLAND_SLEEPING);
     Transform* t = c->transform();
     cb.writtenPos = t->position();
     cb.writtenRot = t->rotation();
@@ -913,10 +918,12 @@ void BulletWorld::Step(float dt) {
     SyncStructure();
     PrepareStep(dt);
 
-    // The enabled wheels of each body, counted once for the step.
+    // Each wheel's body, and the enabled wheels of each body, found once for the step.
     wheelBodies_.clear();
-    for (WheelCollider* w : wheels_) {
-        Rigidbody* rb = w ? w->attachedRigidbody() : nullptr;
+    wheelBody_.assign(wheels_.size(), nullptr);
+    for (size_t i = 0; i < wheels_.size(); ++i) {
+        Rigidbody* rb = wheels_[i] ? wheels_[i]->attachedRigidbody() : nullptr;
+        wheelBody_[i] = rb;
         auto it = std::find_if(wheelBodies_.begin(), wheelBodies_.end(), [&](const auto& e) { return e.first == rb; });
         if (it == wheelBodies_.end()) wheelBodies_.push_back({rb, 1});
         else ++it->second;
@@ -925,11 +932,11 @@ void BulletWorld::Step(float dt) {
     for (size_t i = 0; i < wheels_.size(); ++i) {
         WheelCollider* w = wheels_[i];
         if (!w) continue;
-        Rigidbody* rb = w->attachedRigidbody();
+        Rigidbody* rb = i < wheelBody_.size() ? wheelBody_[i] : w->attachedRigidbody();
         int count = 1;
         for (const auto& e : wheelBodies_)
             if (e.first == rb) count = e.second;
-        w->PhysicsStep(dt, count);
+        w->PhysicsStep(dt, count, rb);
     }
     steppingWheels_ = false;
     wheels_.erase(std::remove(wheels_.begin(), wheels_.end(), nullptr), wheels_.end());
@@ -1239,10 +1246,7 @@ bool BulletWorld::RayQuery(const Vector3& origin, const Vector3& direction, floa
 
 bool BulletWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit,
                           uint32_t layerMask) {
-    std::vector<RaycastHit> hits;
-    if (!RayQuery(origin, direction, maxDistance, layerMask, false, hits)) return false;
-    hit = hits.front();
-    return true;
+    return RaycastIgnoring(origin, direction, maxDistance, hit, layerMask, nullptr);
 }
 
 namespace {

@@ -254,15 +254,16 @@ void WheelCollider::StepInAir(float dt) {
 
 void WheelCollider::PhysicsStep(float dt) {
     int wheels = 1;
-    if (Rigidbody* body = attachedRigidbody()) {
+    Rigidbody* body = attachedRigidbody();
+    if (body) {
         wheels = 0;
         for (WheelCollider* w : body->gameObject()->GetComponentsInChildren<WheelCollider>())
             if (w->enabled()) ++wheels;
     }
-    PhysicsStep(dt, wheels);
+    PhysicsStep(dt, wheels, body);
 }
 
-void WheelCollider::PhysicsStep(float dt, int wheelsOnBody) {
+void WheelCollider::PhysicsStep(float dt, int wheelsOnBody, Rigidbody* body) {
     using namespace wheel_model;
     if (!(dt > 0) || !std::isfinite(dt)) return;
 
@@ -278,7 +279,6 @@ void WheelCollider::PhysicsStep(float dt, int wheelsOnBody) {
     const WheelFrictionCurve sideCurve = Sanitized(sidewaysFriction, WheelFrictionCurve::Sideways());
 
     Transform* t = transform();
-    Rigidbody* body = attachedRigidbody();
     const Quaternion rot = t->rotation();
     const Vector3 up = (rot * Vector3::up).normalized();
     const Vector3 down = -up;

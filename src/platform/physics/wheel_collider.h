@@ -86,7 +86,7 @@ public:
     // mass is shared by its enabled wheels; the world counts them once per step and passes the count
     // (the one-argument form counts them itself).
     void PhysicsStep(float dt);
-    void PhysicsStep(float dt, int wheelsOnBody);
+    void PhysicsStep(float dt, int wheelsOnBody, Rigidbody* body);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -1,0 +1,39 @@
+// The tracks that ship with the game, and loading any track file as the race scene.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/track_builder.h"
+
+namespace nl {
+
+class Engine;
+
+struct ShippedTrack {
+    std::string name;  // the track's name, as in its file (and the name of its race scene)
+    std::string file;  // relative to the assets folder
+};
+
+// In the order the menu offers them.
+const std::vector<ShippedTrack>& ShippedTracks();
+
+// What the command line's --track names: a shipped track by name or file name (any letter case, with or
+// without ".json"), or else the path of a track file. False with a message listing the shipped tracks
+// when it is neither.
+bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& assetsFolder,
+                  std::filesystem::path& file, std::string& error);
+
+// The child path, inside the race session template, of the object that carries a CinematicCamera, or
+// empty when the template has none (or cannot be loaded). The builder points that camera at the track's
+// viewpoints.
+std::string FindCinematicCamera(Engine& engine);
+
+// Reads a track file, builds its scene and loads it as the engine's active scene, named after the track.
+// False with the reason in `error` (a broken file, a missing asset named by the scene).
+bool LoadTrackScene(Engine& engine, const std::filesystem::path& file, std::string* error = nullptr,
+                    TrackBuildOptions options = {}, TrackBuildInfo* info = nullptr);
+
+}  // namespace nl
