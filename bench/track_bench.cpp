@@ -51,7 +51,8 @@ void BM_WheelRayOnTrack(benchmark::State& state) {
         return;
     }
     const std::vector<Vector3> mounts = WheelMounts();
-    Physics::RaycastAll(mounts[0], Vector3::down, kWheelRay, kDefaultRaycastLayers);  // the world builds its shapes
+    Physics::RaycastAll(mounts[0], Vector3::down, kWheelRay,
+                        kDefaultRaycastLayers);  // the world builds its shapes
     state.SetLabel(track.name);
     state.counters["road tris"] = info.roadTriangles;
     state.counters["verge tris"] = info.vergeTriangles;
@@ -66,9 +67,12 @@ void BM_WheelRayOnPlane(benchmark::State& state) {
     engine.SetPhysics(CreateBulletWorld(engine));
     GameObject* ground = GameObject::Create("Ground");
     const float h = 2000;
-    ground->AddComponent<MeshCollider>()->SetMesh({{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}}, {0, 1, 2, 0, 2, 3});
+    ground->AddComponent<MeshCollider>()->SetMesh({{-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}},
+                                                  {0, 1, 2, 0, 2, 3});
     std::vector<Vector3> mounts;
-    for (int k = 0; k < 128; ++k) mounts.emplace_back(static_cast<float>(k * 7 % 500) - 250, 0.5f, static_cast<float>(k * 13 % 500) - 250);
+    for (int k = 0; k < 128; ++k)
+        mounts.emplace_back(static_cast<float>(k * 7 % 500) - 250, 0.5f,
+                            static_cast<float>(k * 13 % 500) - 250);
     WheelRays(state, mounts);
 }
 BENCHMARK(BM_WheelRayOnPlane);

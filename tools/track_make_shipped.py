@@ -381,8 +381,10 @@ def build(track, preview_dir=None):
           f"{[round(p.length, 1) for p in pieces if p.radius is None]}, min radius {min(radii):.0f} m, "
           f"max grade {grade * 100:.1f} %, closest approach {near[0]:.1f} m (at {near[1]:.0f} / {near[2]:.0f} m, "
           f"{near[3]:.1f} m apart in height)" + (f", crossing at {[round(c) for c in cross]}" if cross else ""))
-    if grade > 0.07: print("warning: too steep")
-    if not (near[0] > 2 * corridor + 2 or near[3] >= 8): print("warning: the road runs into itself")
+    if grade > 0.07:
+        sys.exit(f"{track['file']}: grades up to {grade * 100:.1f} % are too steep")
+    if not (near[0] > 2 * corridor + 2 or near[3] >= 8):
+        sys.exit(f"{track['file']}: the road runs into itself")
     doc = {"name": track["name"], "description": track["description"], "points": points, "race": track["race"]}
     with open(os.path.join(OUT, track["file"]), "w") as f:
         f.write("{\n")

@@ -14,21 +14,31 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr float kMph = 2.237f;           // displayed speeds: m/s × 2.237
-constexpr float kTriggerHeight = 4;      ///< m
-constexpr float kNodeLift = 0.5f;        ///< m, path nodes above the road (respawned cars drop onto it)
-constexpr float kGridLift = 0.3f;        ///< m
-constexpr float kGridFirst = 6;          ///< m from the line to the pole position
-constexpr float kGridGap = 5;            ///< m between consecutive (staggered) grid places
-constexpr float kTerrainDrop = 0.4f;     ///< m the terrain stays below the lowest point of the road
-constexpr float kCameraHeight = 8;       ///< m above the road
+constexpr float kMph = 2.237f;        // displayed speeds: m/s × 2.237
+constexpr float kTriggerHeight = 4;   ///< m
+constexpr float kNodeLift = 0.5f;     ///< m, path nodes above the road (respawned cars drop onto it)
+constexpr float kGridLift = 0.3f;     ///< m
+constexpr float kGridFirst = 6;       ///< m from the line to the pole position
+constexpr float kGridGap = 5;         ///< m between consecutive (staggered) grid places
+constexpr float kTerrainDrop = 0.4f;  ///< m the terrain stays below the lowest point of the road
+constexpr float kCameraHeight = 8;    ///< m above the road
 constexpr const char* kTriggerLayer = "IgnoreRaycast";
 
-float Round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
-Json Vec(const Vector3& v) { return Json::array({Round3(v.x), Round3(v.y), Round3(v.z)}); }
-Json Rot(const Quaternion& q) { return Json::array({q.x, q.y, q.z, q.w}); }
-Json RefJson(const std::string& id) { return Json{{"ref", id}}; }
-Vector3 Level(const Vector3& v) { return Vector3(v.x, 0, v.z).normalized(); }
+float Round3(float v) {
+    return std::round(v * 1000.0f) / 1000.0f;
+}
+Json Vec(const Vector3& v) {
+    return Json::array({Round3(v.x), Round3(v.y), Round3(v.z)});
+}
+Json Rot(const Quaternion& q) {
+    return Json::array({q.x, q.y, q.z, q.w});
+}
+Json RefJson(const std::string& id) {
+    return Json{{"ref", id}};
+}
+Vector3 Level(const Vector3& v) {
+    return Vector3(v.x, 0, v.z).normalized();
+}
 
 Json ComponentJson(const char* type, Json fields = Json::object()) {
     Json c = {{"type", type}};
@@ -46,9 +56,9 @@ Json TriggerBox(const std::string& name, const char* tag, const TrackStation& st
     Json o = Place(name, st.position + st.normal() * (kTriggerHeight * 0.5f - 0.5f), st.rotation());
     if (tag) o["tag"] = tag;
     o["layer"] = kTriggerLayer;
-    Json comps = Json::array({ComponentJson("BoxCollider", {{"isTrigger", true},
-                                                         {"size", Json::array({Round3(across), kTriggerHeight,
-                                                                               Round3(along)})}})});
+    Json comps = Json::array({ComponentJson(
+        "BoxCollider",
+        {{"isTrigger", true}, {"size", Json::array({Round3(across), kTriggerHeight, Round3(along)})}})});
     for (auto& c : extra) comps.push_back(std::move(c));
     o["components"] = std::move(comps);
     return o;
@@ -62,9 +72,7 @@ struct MeshBuilder {
         return static_cast<int>(vertices.size()) - 1;
     }
     // The strip between two stations: (a0, a1) across the first, (b0, b1) across the next, in the same order.
-    void Quad(int a0, int a1, int b0, int b1) {
-        triangles.insert(triangles.end(), {a0, b0, a1, a1, b0, b1});
-    }
+    void Quad(int a0, int a1, int b0, int b1) { triangles.insert(triangles.end(), {a0, b0, a1, a1, b0, b1}); }
     int triangleCount() const { return static_cast<int>(triangles.size() / 3); }
     Json Collider(const char* material) const {
         Json vs = Json::array();
@@ -84,7 +92,8 @@ std::vector<int> MeshStations(const TrackLine& line) {
         const TrackStation& a = line.station(out.back());
         const TrackStation& b = line.station(k);
         const bool surfaceStarts = b.surface != line.station(k - 1).surface;
-        const bool cut = surfaceStarts || b.s - a.s >= 8 || Vector3::Angle(Level(a.forward), Level(b.forward)) >= 4 ||
+        const bool cut = surfaceStarts || b.s - a.s >= 8 ||
+                         Vector3::Angle(Level(a.forward), Level(b.forward)) >= 4 ||
                          std::fabs(b.width - a.width) >= 0.3f || std::fabs(b.bank - a.bank) >= 1 ||
                          std::fabs(b.forward.y - a.forward.y) >= 0.01f;
         if (cut) out.push_back(k);
@@ -101,7 +110,8 @@ class StationGrid {
   public:
     StationGrid(const TrackLine& line, float cell) : line_(line), cell_(cell) {
         step_ = std::max(1, static_cast<int>(std::lround(2.0f / line.spacing())));
-        for (int k = 0; k < line.count(); k += step_) cells_[Key(Cx(line.station(k).position.x), Cz(line.station(k).position.z))].push_back(k);
+        for (int k = 0; k < line.count(); k += step_)
+            cells_[Key(Cx(line.station(k).position.x), Cz(line.station(k).position.z))].push_back(k);
     }
     // Calls f(station index, horizontal distance) for sampled stations within `radius` of (x, z).
     template <class F>
@@ -133,8 +143,8 @@ class StationGrid {
 
 // Seconds the design car needs from `from` to `to` (forwards round the loop), at the profile's speeds or
 // from a standing start.
-float SectionTime(const TrackLine& line, const std::vector<float>& profile, float from, float to, const DesignCar& car,
-                  bool standingStart) {
+float SectionTime(const TrackLine& line, const std::vector<float>& profile, float from, float to,
+                  const DesignCar& car, bool standingStart) {
     float length = std::fmod(to - from, line.length());
     if (length < 0) length += line.length();
     const float ds = line.spacing();
@@ -166,8 +176,11 @@ struct TerrainGrid {
         const float fz = std::clamp((z - z0) / cellZ(), 0.0f, static_cast<float>(n - 1));
         const int ix = std::min(static_cast<int>(fx), n - 2), iz = std::min(static_cast<int>(fz), n - 2);
         const float tx = fx - static_cast<float>(ix), tz = fz - static_cast<float>(iz);
-        auto at = [&](int x, int z) { return h[static_cast<size_t>(z) * static_cast<size_t>(n) + static_cast<size_t>(x)]; };
-        return (at(ix, iz) * (1 - tx) + at(ix + 1, iz) * tx) * (1 - tz) + (at(ix, iz + 1) * (1 - tx) + at(ix + 1, iz + 1) * tx) * tz;
+        auto at = [&](int x, int z) {
+            return h[static_cast<size_t>(z) * static_cast<size_t>(n) + static_cast<size_t>(x)];
+        };
+        return (at(ix, iz) * (1 - tx) + at(ix + 1, iz) * tx) * (1 - tz) +
+               (at(ix, iz + 1) * (1 - tx) + at(ix + 1, iz + 1) * tx) * tz;
     }
 };
 
@@ -185,7 +198,8 @@ TerrainGrid MakeTerrain(const TrackLine& line, float cellSize) {
     g.z0 = lo.z - margin;
     g.sizeX = hi.x - lo.x + 2 * margin;
     g.sizeZ = hi.z - lo.z + 2 * margin;
-    g.n = std::clamp(static_cast<int>(std::ceil(std::max(g.sizeX, g.sizeZ) / std::max(cellSize, 1.0f))) + 1, 33, 257);
+    g.n = std::clamp(static_cast<int>(std::ceil(std::max(g.sizeX, g.sizeZ) / std::max(cellSize, 1.0f))) + 1,
+                     33, 257);
     const float cx = g.cellX(), cz = g.cellZ();
     // A grid point this close outside a corridor still takes the road's height, so that no point of the
     // land between grid points rises into the corridor.
@@ -194,7 +208,8 @@ TerrainGrid MakeTerrain(const TrackLine& line, float cellSize) {
     StationGrid near(line, 32);
     auto lowest = [&](int k) {  // the road's lowest point across its corridor, less the drop
         const TrackStation& st = line.station(k);
-        return st.position.y - line.HalfCorridor(st) * std::sin(std::fabs(st.bank) * Mathf::Deg2Rad) - kTerrainDrop;
+        return st.position.y - line.HalfCorridor(st) * std::sin(std::fabs(st.bank) * Mathf::Deg2Rad) -
+               kTerrainDrop;
     };
     double mean = 0;
     int samples = 0;
@@ -234,7 +249,8 @@ Json TerrainJson(const TerrainGrid& g, const TrackLine& line) {
     Json alpha = Json::array();
     for (int iz = 0; iz < a; ++iz)
         for (int ix = 0; ix < a; ++ix) {
-            const float x = g.x0 + ax * (static_cast<float>(ix) + 0.5f), z = g.z0 + az * (static_cast<float>(iz) + 0.5f);
+            const float x = g.x0 + ax * (static_cast<float>(ix) + 0.5f),
+                        z = g.z0 + az * (static_cast<float>(iz) + 0.5f);
             bool road = false;
             near.Near(x, z, widest + 2, [&](int k, float d) {
                 const TrackStation& st = line.station(k);
@@ -243,14 +259,15 @@ Json TerrainJson(const TerrainGrid& g, const TrackLine& line) {
             alpha.push_back(road ? 0 : 1);
             alpha.push_back(road ? 1 : 0);
         }
-    Json data = {{"size", Json::array({Round3(g.sizeX), Round3(range), Round3(g.sizeZ)})},
-                 {"heightmapResolution", g.n},
-                 {"heights", std::move(heights)},
-                 {"alphamapWidth", a},
-                 {"alphamapHeight", a},
-                 {"terrainLayers", Json::array({{{"name", "Grass"}, {"diffuseTexture", "Textures/Grass"}},
-                                                {{"name", "Asphalt"}, {"diffuseTexture", "Textures/Asphalt"}}})},
-                 {"alphamaps", std::move(alpha)}};
+    Json data = {
+        {"size", Json::array({Round3(g.sizeX), Round3(range), Round3(g.sizeZ)})},
+        {"heightmapResolution", g.n},
+        {"heights", std::move(heights)},
+        {"alphamapWidth", a},
+        {"alphamapHeight", a},
+        {"terrainLayers", Json::array({{{"name", "Grass"}, {"diffuseTexture", "Textures/Grass"}},
+                                       {{"name", "Asphalt"}, {"diffuseTexture", "Textures/Asphalt"}}})},
+        {"alphamaps", std::move(alpha)}};
     return {{"name", "Terrain"},
             {"layer", "Ground"},
             {"position", Vec(Vector3(g.x0, minH, g.z0))},
@@ -280,8 +297,8 @@ struct Zone {
 
 }  // namespace
 
-bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error, const TrackBuildOptions& options,
-                     TrackBuildInfo* info) {
+bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error,
+                     const TrackBuildOptions& options, TrackBuildInfo* info) {
     TrackLine line;
     if (!line.Build(def, error)) return false;
     TrackBuildInfo local;
@@ -354,12 +371,15 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         Strip& w = barriers[piece];
         const int ba = section(w, a, kBarrier), bb = section(w, b, kBarrier);
         for (int side = 0; side < 2; ++side)
-            for (int f = 0; f < 3; ++f) w.mesh.Quad(ba + side * 4 + f, ba + side * 4 + f + 1, bb + side * 4 + f, bb + side * 4 + f + 1);
+            for (int f = 0; f < 3; ++f)
+                w.mesh.Quad(ba + side * 4 + f, ba + side * 4 + f + 1, bb + side * 4 + f,
+                            bb + side * 4 + f + 1);
     }
 
     auto drawn = [&](Json o) {
         if (options.renderMeshes)
-            for (const char* t : {"MeshFilter", "MeshRenderer", "TrackRoadMesh"}) o["components"].push_back(ComponentJson(t));
+            for (const char* t : {"MeshFilter", "MeshRenderer", "TrackRoadMesh"})
+                o["components"].push_back(ComponentJson(t));
         return o;
     };
     Json trackChildren = Json::array();
@@ -368,9 +388,10 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     std::map<int, int> numbering;
     for (auto& [key, strip] : roads) {
         const TrackSurface& surface = TrackSurfaces()[static_cast<size_t>(key.first)];
-        roadPieces.push_back(drawn({{"name", std::string("Road ") + surface.name + " " + std::to_string(++numbering[key.first])},
-                                    {"layer", "Ground"},
-                                    {"components", Json::array({strip.mesh.Collider(surface.physicMaterial)})}}));
+        roadPieces.push_back(drawn(
+            {{"name", std::string("Road ") + surface.name + " " + std::to_string(++numbering[key.first])},
+             {"layer", "Ground"},
+             {"components", Json::array({strip.mesh.Collider(surface.physicMaterial)})}}));
         out.roadTriangles += strip.mesh.triangleCount();
         if (std::find(usedSurfaces.begin(), usedSurfaces.end(), key.first) == usedSurfaces.end())
             usedSurfaces.push_back(key.first);
@@ -380,15 +401,17 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     if (!vergeSurface) vergeSurface = &TrackSurfaces().back();
     Json vergePieces = Json::array(), barrierPieces = Json::array();
     for (auto& [piece, strip] : verges) {
-        vergePieces.push_back(drawn({{"name", "Verges " + std::to_string(piece + 1)},
-                                     {"layer", "Ground"},
-                                     {"components", Json::array({strip.mesh.Collider(vergeSurface->physicMaterial)})}}));
+        vergePieces.push_back(
+            drawn({{"name", "Verges " + std::to_string(piece + 1)},
+                   {"layer", "Ground"},
+                   {"components", Json::array({strip.mesh.Collider(vergeSurface->physicMaterial)})}}));
         out.vergeTriangles += strip.mesh.triangleCount();
     }
     if (!verges.empty()) {
         trackChildren.push_back({{"name", "Verges"}, {"children", std::move(vergePieces)}});
         const int v = static_cast<int>(vergeSurface - TrackSurfaces().data());
-        if (std::find(usedSurfaces.begin(), usedSurfaces.end(), v) == usedSurfaces.end()) usedSurfaces.push_back(v);
+        if (std::find(usedSurfaces.begin(), usedSurfaces.end(), v) == usedSurfaces.end())
+            usedSurfaces.push_back(v);
     }
     for (auto& [piece, strip] : barriers) {
         barrierPieces.push_back({{"name", "Barriers " + std::to_string(piece + 1)},
@@ -407,20 +430,27 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     std::sort(usedSurfaces.begin(), usedSurfaces.end());
     for (int s : usedSurfaces) {
         const TrackSurface& t = TrackSurfaces()[static_cast<size_t>(s)];
-        materialSurfaces.push_back({{"surfaceName", t.name},
-                                    {"surfaceType", t.type == SurfaceManager::SurfaceType::OnRoad ? "OnRoad" : "OffRoad"},
-                                    {"physicMaterial", t.physicMaterial},
-                                    {"allowSkidmark", true},
-                                    {"isPenaltySurface", t.isPenaltySurface}});
+        materialSurfaces.push_back(
+            {{"surfaceName", t.name},
+             {"surfaceType", t.type == SurfaceManager::SurfaceType::OnRoad ? "OnRoad" : "OffRoad"},
+             {"physicMaterial", t.physicMaterial},
+             {"allowSkidmark", true},
+             {"isPenaltySurface", t.isPenaltySurface}});
     }
-    Json terrainSurfaces = Json::array(
-        {{{"surfaceName", "Grass"}, {"surfaceType", "OffRoad"}, {"texture", "Textures/Grass"}, {"allowSkidmark", true},
-          {"isPenaltySurface", true}},
-         {{"surfaceName", "Asphalt"}, {"surfaceType", "OnRoad"}, {"texture", "Textures/Asphalt"}, {"allowSkidmark", true},
-          {"isPenaltySurface", false}}});
+    Json terrainSurfaces = Json::array({{{"surfaceName", "Grass"},
+                                         {"surfaceType", "OffRoad"},
+                                         {"texture", "Textures/Grass"},
+                                         {"allowSkidmark", true},
+                                         {"isPenaltySurface", true}},
+                                        {{"surfaceName", "Asphalt"},
+                                         {"surfaceType", "OnRoad"},
+                                         {"texture", "Textures/Asphalt"},
+                                         {"allowSkidmark", true},
+                                         {"isPenaltySurface", false}}});
     objects.push_back({{"name", "Track"},
-                       {"components", Json::array({ComponentJson("SurfaceManager", {{"terrainSurfaceTypes", terrainSurfaces},
-                                                                                 {"physicMaterialSurface", materialSurfaces}})})},
+                       {"components", Json::array({ComponentJson(
+                                          "SurfaceManager", {{"terrainSurfaceTypes", terrainSurfaces},
+                                                             {"physicMaterialSurface", materialSurfaces}})})},
                        {"children", std::move(trackChildren)}});
     objects.push_back({{"name", "Skidmarks"}, {"components", Json::array({ComponentJson("Skidmark")})}});
 
@@ -445,7 +475,8 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     }
     objects.push_back({{"id", "path"},
                        {"name", "Path"},
-                       {"components", Json::array({ComponentJson("WaypointCircuit", {{"waypointList", {{"items", waypoints}}}})})},
+                       {"components", Json::array({ComponentJson(
+                                          "WaypointCircuit", {{"waypointList", {{"items", waypoints}}}})})},
                        {"children", std::move(nodeObjects)}});
 
     // ---- grid, time-trial start, finish line ---------------------------------------------------------
@@ -454,7 +485,8 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     for (int k = 0; k < gridSize; ++k) {
         const TrackStation st = line.At(L - (kGridFirst + kGridGap * static_cast<float>(k)));
         const float lane = std::min(st.width * 0.25f, 3.5f) * (k % 2 == 0 ? 1.0f : -1.0f);
-        grid.push_back(Place("Grid" + std::to_string(k + 1), st.SurfacePoint(lane) + st.normal() * kGridLift, st.rotation()));
+        grid.push_back(Place("Grid" + std::to_string(k + 1), st.SurfacePoint(lane) + st.normal() * kGridLift,
+                             st.rotation()));
     }
     objects.push_back({{"id", "grid"},
                        {"name", "SpawnPoints"},
@@ -477,23 +509,25 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     const int timed = def.race.checkpoints > 0 ? def.race.checkpoints
                                                : std::clamp(static_cast<int>(std::lround(L / 450)), 3, 8);
     std::vector<float> at(static_cast<size_t>(timed));
-    for (int k = 0; k < timed; ++k) at[static_cast<size_t>(k)] = L * (static_cast<float>(k) + 0.5f) / static_cast<float>(timed);
+    for (int k = 0; k < timed; ++k)
+        at[static_cast<size_t>(k)] = L * (static_cast<float>(k) + 0.5f) / static_cast<float>(timed);
     // Each checkpoint's time carries the racer to the next one with time to spare, reckoned for a driver
     // who takes the bends more carefully than the design car (the computer's drivers slow right down in
     // hairpins); the first leg starts from the back of the grid, standing.
     DesignCar careful = options.car;
     careful.grip *= options.clockGrip;
     const std::vector<float> carefulProfile = line.SpeedProfile(careful);
-    out.initialCheckpointTime =
-        std::ceil(options.clockAllowance * SectionTime(line, carefulProfile, L - gridLength, at[0], careful, true) + 3);
+    out.initialCheckpointTime = std::ceil(
+        options.clockAllowance * SectionTime(line, carefulProfile, L - gridLength, at[0], careful, true) + 3);
     for (int k = 0; k < timed; ++k) {
         const float from = at[static_cast<size_t>(k)], to = at[static_cast<size_t>((k + 1) % timed)];
-        const float seconds =
-            std::ceil(options.clockAllowance * SectionTime(line, carefulProfile, from, to, careful, false) + 1);
+        const float seconds = std::ceil(
+            options.clockAllowance * SectionTime(line, carefulProfile, from, to, careful, false) + 1);
         const TrackStation st = line.At(from);
-        checkpoints.push_back(TriggerBox("TimeCheckpoint" + std::to_string(k + 1), "CheckPoint", st, across(st), 2,
-                                         Json::array({ComponentJson("Checkpoint", {{"checkpointType", "TimeCheckpoint"},
-                                                                               {"timeToAdd", seconds}})})));
+        checkpoints.push_back(
+            TriggerBox("TimeCheckpoint" + std::to_string(k + 1), "CheckPoint", st, across(st), 2,
+                       Json::array({ComponentJson(
+                           "Checkpoint", {{"checkpointType", "TimeCheckpoint"}, {"timeToAdd", seconds}})})));
     }
     out.checkpoints = timed;
     {
@@ -505,26 +539,32 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
             // the fastest place within 20 m, where braking begins
             bool peak = profile[static_cast<size_t>((k + 1) % n)] < profile[static_cast<size_t>(k)];
             for (int d = -w; d <= w && peak; ++d)
-                if (d && profile[static_cast<size_t>(((k + d) % n + n) % n)] > profile[static_cast<size_t>(k)]) peak = false;
+                if (d &&
+                    profile[static_cast<size_t>(((k + d) % n + n) % n)] > profile[static_cast<size_t>(k)])
+                    peak = false;
             if (peak) peaks.push_back(k);
         }
-        std::stable_sort(peaks.begin(), peaks.end(),
-                         [&](int a, int b) { return profile[static_cast<size_t>(a)] > profile[static_cast<size_t>(b)]; });
+        std::stable_sort(peaks.begin(), peaks.end(), [&](int a, int b) {
+            return profile[static_cast<size_t>(a)] > profile[static_cast<size_t>(b)];
+        });
         std::vector<float> chosen;
         // A loop without braking anywhere has no peaks: spread the traps evenly then.
         if (peaks.empty())
-            for (int k = 0; k < def.race.speedTraps; ++k) peaks.push_back(n * (2 * k + 1) / (2 * def.race.speedTraps));
+            for (int k = 0; k < def.race.speedTraps; ++k)
+                peaks.push_back(n * (2 * k + 1) / (2 * def.race.speedTraps));
         for (int k : peaks) {
             if (static_cast<int>(chosen.size()) >= def.race.speedTraps) break;
             const float s = std::max(line.station(k).s - 10, 0.0f);
             bool clear = line.LoopDistance(s, 0) > 30;
-            for (float c : chosen) clear = clear && line.LoopDistance(s, c) > L / (2.0f * def.race.speedTraps);
+            for (float c : chosen)
+                clear = clear && line.LoopDistance(s, c) > L / (2.0f * def.race.speedTraps);
             if (clear) chosen.push_back(s);
         }
         for (size_t k = 0; k < chosen.size(); ++k) {
             const TrackStation st = line.At(chosen[k]);
-            checkpoints.push_back(TriggerBox("SpeedTrap" + std::to_string(k + 1), "SpeedTrap", st, across(st), 2,
-                                             Json::array({ComponentJson("Checkpoint", {{"checkpointType", "Speedtrap"}})})));
+            checkpoints.push_back(
+                TriggerBox("SpeedTrap" + std::to_string(k + 1), "SpeedTrap", st, across(st), 2,
+                           Json::array({ComponentJson("Checkpoint", {{"checkpointType", "Speedtrap"}})})));
         }
         out.speedTraps = static_cast<int>(chosen.size());
     }
@@ -548,15 +588,19 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
                 while (seen < n && !isStraight(k % n)) ++k, ++seen;
                 const int start = k;
                 while (seen < n && isStraight(k % n)) ++k, ++seen;
-                if (k > start) runs.push_back({line.station(start % n).s, static_cast<float>(k - start) * line.spacing()});
+                if (k > start)
+                    runs.push_back(
+                        {line.station(start % n).s, static_cast<float>(k - start) * line.spacing()});
             }
         }
-        std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
         Json nitro = Json::array();
         for (const auto& [start, length] : runs) {
             if (length < 120 || nitro.size() >= 6) break;
             const TrackStation st = line.At(start + 15);
-            nitro.push_back(TriggerBox("NitroTrigger" + std::to_string(nitro.size() + 1), "NitroTrigger", st, across(st), 2));
+            nitro.push_back(TriggerBox("NitroTrigger" + std::to_string(nitro.size() + 1), "NitroTrigger", st,
+                                       across(st), 2));
         }
         out.nitroTriggers = static_cast<int>(nitro.size());
         objects.push_back({{"name", "NitroTriggers"}, {"children", std::move(nitro)}});
@@ -571,15 +615,18 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
             std::vector<float> bend(static_cast<size_t>(n));
             for (int k = 0; k < n; ++k) {
                 const float c = bends[static_cast<size_t>(k)];
-                bend[static_cast<size_t>(k)] = c > 1e-6f ? std::min(options.car.topSpeed, std::sqrt(options.car.grip / c))
-                                                         : options.car.topSpeed;
+                bend[static_cast<size_t>(k)] =
+                    c > 1e-6f ? std::min(options.car.topSpeed, std::sqrt(options.car.grip / c))
+                              : options.car.topSpeed;
             }
             // A zone covers the braking for a stretch slower than the limit: from where the profile stops
             // rising on the way in (at most 150 m before) to 10 m into the stretch, at the stretch's slowest
             // speed. It ends there because inside a bend the drivers' own caution slows them further, in
             // proportion to the top speed they keep: a limit through the whole bend would count twice.
             std::vector<Zone> zones;
-            auto slow = [&](int k) { return bend[static_cast<size_t>(((k % n) + n) % n)] < options.brakezoneBelow; };
+            auto slow = [&](int k) {
+                return bend[static_cast<size_t>(((k % n) + n) % n)] < options.brakezoneBelow;
+            };
             int first = 0;
             while (first < n && slow(first)) ++first;
             if (first < n) {  // (a loop that is one bend all the way round has nowhere to brake)
@@ -595,17 +642,21 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
                     }
                     int start = entry;
                     const int longest = static_cast<int>(std::lround(150 / line.spacing()));
-                    while (entry - start < longest && profile[static_cast<size_t>(((start - 1) % n + n) % n)] >
-                                                          profile[static_cast<size_t>(((start) % n + n) % n)] + 1e-4f)
+                    while (entry - start < longest &&
+                           profile[static_cast<size_t>(((start - 1) % n + n) % n)] >
+                               profile[static_cast<size_t>(((start) % n + n) % n)] + 1e-4f)
                         --start;
-                    if (profile[static_cast<size_t>(((start % n) + n) % n)] < 1.15f * slowest) continue;  // no real braking
+                    if (profile[static_cast<size_t>(((start % n) + n) % n)] < 1.15f * slowest)
+                        continue;  // no real braking
                     const float in = line.station(entry % n).s;
                     zones.push_back({in - static_cast<float>(entry - start) * line.spacing(),
-                                     in + std::min(10.0f, static_cast<float>(k - entry) * line.spacing()), slowest});
+                                     in + std::min(10.0f, static_cast<float>(k - entry) * line.spacing()),
+                                     slowest});
                 }
             }
             // Zones that run into each other (bends close together) become one, at the slower speed.
-            std::sort(zones.begin(), zones.end(), [](const Zone& a, const Zone& b) { return a.from < b.from; });
+            std::sort(zones.begin(), zones.end(),
+                      [](const Zone& a, const Zone& b) { return a.from < b.from; });
             std::vector<Zone> merged;
             for (const Zone& z : zones) {
                 if (!merged.empty() && z.from <= merged.back().to) {
@@ -627,16 +678,18 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
             for (size_t z = 0; z < zones.size(); ++z) {
                 const Zone& zone = zones[z];
                 const float mph = std::max(15.0f, std::round(zone.speed * kMph));
-                // Boxes are straight: short enough that a bend's road stays within a metre of each box's line.
+                // Boxes are straight: short enough that a bend's road stays within a metre of each box's
+                // line.
                 const float radius = zone.speed * zone.speed / std::max(options.car.grip, 0.1f);
                 const float longest = std::clamp(std::sqrt(8 * radius), 6.0f, 20.0f);
                 const int pieces = std::max(1, static_cast<int>(std::ceil((zone.to - zone.from) / longest)));
                 const float piece = (zone.to - zone.from) / static_cast<float>(pieces);
                 for (int p = 0; p < pieces; ++p) {
                     const TrackStation st = line.At(zone.from + piece * (static_cast<float>(p) + 0.5f));
-                    limits.push_back(TriggerBox("Brakezone" + std::to_string(z + 1) + "-" + std::to_string(p + 1), nullptr, st,
-                                                across(st), piece + 1,
-                                                Json::array({ComponentJson("Brakezone", {{"targetSpeed", mph}})})));
+                    limits.push_back(
+                        TriggerBox("Brakezone" + std::to_string(z + 1) + "-" + std::to_string(p + 1), nullptr,
+                                   st, across(st), piece + 1,
+                                   Json::array({ComponentJson("Brakezone", {{"targetSpeed", mph}})})));
                     ++boxes;
                 }
             }
@@ -655,14 +708,17 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         for (const TrackStation& st : line.stations()) widest = std::max(widest, line.HalfCorridor(st));
         auto clear = [&](const Vector3& p) {
             bool ok = true;
-            near.Near(p.x, p.z, widest + 8, [&](int k, float d) { ok = ok && d >= line.HalfCorridor(line.station(k)) + 6; });
+            near.Near(p.x, p.z, widest + 8,
+                      [&](int k, float d) { ok = ok && d >= line.HalfCorridor(line.station(k)) + 6; });
             return ok;
         };
         Json cameras = Json::array();
         // The even spread first; where the road hems a place in, the places halfway between stand in.
         std::vector<float> candidates;
-        for (int k = 0; k < wanted; ++k) candidates.push_back(L * (static_cast<float>(k) + 0.5f) / static_cast<float>(wanted));
-        for (int k = 0; k < wanted; ++k) candidates.push_back(L * static_cast<float>(k) / static_cast<float>(wanted));
+        for (int k = 0; k < wanted; ++k)
+            candidates.push_back(L * (static_cast<float>(k) + 0.5f) / static_cast<float>(wanted));
+        for (int k = 0; k < wanted; ++k)
+            candidates.push_back(L * static_cast<float>(k) / static_cast<float>(wanted));
         std::vector<std::pair<float, Vector3>> found;
         for (float s : candidates) {
             if (static_cast<int>(found.size()) >= wanted) break;
@@ -686,17 +742,20 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t k = 0; k < found.size(); ++k) {
             const Vector3 look = line.At(found[k].first).position - found[k].second;
-            cameras.push_back(Place("CameraPosition" + std::to_string(k + 1), found[k].second,
-                                    Quaternion::LookRotation(look.sqrMagnitude() > 0 ? look : Vector3::forward)));
+            cameras.push_back(
+                Place("CameraPosition" + std::to_string(k + 1), found[k].second,
+                      Quaternion::LookRotation(look.sqrMagnitude() > 0 ? look : Vector3::forward)));
         }
         out.cameras = static_cast<int>(found.size());
-        objects.push_back({{"id", "cameraPositions"}, {"name", "CameraPositions"}, {"children", std::move(cameras)}});
+        objects.push_back(
+            {{"id", "cameraPositions"}, {"name", "CameraPositions"}, {"children", std::move(cameras)}});
     }
 
     // ---- the race session ----------------------------------------------------------------------------
     Json rewards = Json::array();
     for (const TrackReward& r : def.race.rewards)
-        rewards.push_back({{"currency", r.currency}, {"vehicleUnlock", r.vehicleUnlock}, {"trackUnlock", r.trackUnlock}});
+        rewards.push_back(
+            {{"currency", r.currency}, {"vehicleUnlock", r.vehicleUnlock}, {"trackUnlock", r.trackUnlock}});
     Json overrides = Json::array({{{"object", "RaceManager"},
                                    {"type", "RaceManager"},
                                    {"fields",
@@ -717,7 +776,8 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         overrides.push_back({{"object", options.cinematicCamera},
                              {"type", "CinematicCamera"},
                              {"fields", {{"CameraPositionsParent", RefJson("cameraPositions")}}}});
-    objects.push_back({{"template", "Race/RaceSession"}, {"name", "RaceSession"}, {"overrides", std::move(overrides)}});
+    objects.push_back(
+        {{"template", "Race/RaceSession"}, {"name", "RaceSession"}, {"overrides", std::move(overrides)}});
 
     scene = Json{{"objects", std::move(objects)}};
     return true;

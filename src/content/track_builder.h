@@ -8,8 +8,8 @@
 //                    spaced; the last one on the start line
 //   SpawnPoints      SpawnpointContainer over the grid places behind the line
 //   TimeTrialStartPoint, FinishLine (trigger tagged "FinishLine" across the road at distance 0)
-//   Checkpoints      CheckpointContainer over the time checkpoints ("CheckPoint") and speed traps ("SpeedTrap")
-//   NitroTriggers    triggers tagged "NitroTrigger" at the start of the long straights
+//   Checkpoints      CheckpointContainer over the time checkpoints ("CheckPoint") and speed traps
+//   ("SpeedTrap") NitroTriggers    triggers tagged "NitroTrigger" at the start of the long straights
 //   Brakezones       speed limits for the computer's drivers before tight bends (Brakezone triggers)
 //   CameraPositions  trackside viewpoints for the cinematic camera
 //   RaceSession      the race session template, its race manager pointed at all of the above
@@ -18,9 +18,8 @@
 // barriers come in pieces of a few dozen cross-sections, so a wheel's ray only meets the piece under it.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "content/track_definition.h"
 #include "content/track_line.h"
@@ -28,14 +27,14 @@
 namespace nl {
 
 struct TrackBuildOptions {
-    DesignCar car;                 // sizes the clocks, speed limits and trigger places
-    float nodeSpacing = 12;        ///< m, about this far between path nodes (they are spread evenly)
-    float brakezoneBelow = 35;     ///< m/s: bends the design car takes slower than this get a speed limit
-    float clockGrip = 0.5f;        // checkpoint clocks assume this share of the design car's grip
-    float clockAllowance = 1.3f;   // and this much more time than that careful driver needs
-    bool brakezones = true;        // lay Brakezone triggers (left out while the type is not registered)
-    bool renderMeshes = true;      // road pieces also carry a MeshFilter/MeshRenderer drawing their collider
-    float terrainCell = 4;         ///< m, about this far between terrain heights (at most 257 a side)
+    DesignCar car;                // sizes the clocks, speed limits and trigger places
+    float nodeSpacing = 12;       ///< m, about this far between path nodes (they are spread evenly)
+    float brakezoneBelow = 35;    ///< m/s: bends the design car takes slower than this get a speed limit
+    float clockGrip = 0.5f;       // checkpoint clocks assume this share of the design car's grip
+    float clockAllowance = 1.3f;  // and this much more time than that careful driver needs
+    bool brakezones = true;       // lay Brakezone triggers (left out while the type is not registered)
+    bool renderMeshes = true;     // road pieces also carry a MeshFilter/MeshRenderer drawing their collider
+    float terrainCell = 4;        ///< m, about this far between terrain heights (at most 257 a side)
     // Child path, inside the race session template, of the object whose CinematicCamera should take the
     // track's viewpoints; empty: none (see LinkCinematicCamera in track_catalog.h).
     std::string cinematicCamera;

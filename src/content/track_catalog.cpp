@@ -30,8 +30,8 @@ const std::vector<ShippedTrack>& ShippedTracks() {
     return tracks;
 }
 
-bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& assetsFolder, std::filesystem::path& file,
-                  std::string& error) {
+bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& assetsFolder,
+                  std::filesystem::path& file, std::string& error) {
     const std::string wanted = Lower(nameOrPath);
     for (const ShippedTrack& t : ShippedTracks()) {
         const std::filesystem::path shipped(t.file);
@@ -49,16 +49,19 @@ bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& asse
     }
     std::string names;
     for (const ShippedTrack& t : ShippedTracks()) names += (names.empty() ? "\"" : ", \"") + t.name + "\"";
-    error = "no track named \"" + std::string(nameOrPath) + "\" and no such file (the tracks are " + names + ")";
+    error =
+        "no track named \"" + std::string(nameOrPath) + "\" and no such file (the tracks are " + names + ")";
     return false;
 }
 
 std::string FindCinematicCamera(Engine& engine) {
     GameObject* session = engine.resources().LoadTemplate("Race/RaceSession");
     if (!session) return {};
-    std::function<std::string(Transform*, const std::string&)> search = [&](Transform* t, const std::string& path) {
+    std::function<std::string(Transform*, const std::string&)> search = [&](Transform* t,
+                                                                            const std::string& path) {
         for (Transform* child : t->children()) {
-            const std::string here = path.empty() ? child->gameObject()->name : path + "/" + child->gameObject()->name;
+            const std::string here =
+                path.empty() ? child->gameObject()->name : path + "/" + child->gameObject()->name;
             for (const auto& c : child->gameObject()->components())
                 if (c->GetType().name == "CinematicCamera") return here;
             std::string below = search(child, here);
@@ -69,8 +72,8 @@ std::string FindCinematicCamera(Engine& engine) {
     return search(session->transform(), "");
 }
 
-bool LoadTrackScene(Engine& engine, const std::filesystem::path& file, std::string* error, TrackBuildOptions options,
-                    TrackBuildInfo* info) {
+bool LoadTrackScene(Engine& engine, const std::filesystem::path& file, std::string* error,
+                    TrackBuildOptions options, TrackBuildInfo* info) {
     std::string why;
     TrackDefinition def;
     if (!ReadTrackFile(file, def, why)) {

@@ -32,7 +32,8 @@ namespace {
 
 std::string SurfaceNames() {
     std::string out;
-    for (const TrackSurface& s : TrackSurfaces()) out += (out.empty() ? "\"" : ", \"") + std::string(s.name) + "\"";
+    for (const TrackSurface& s : TrackSurfaces())
+        out += (out.empty() ? "\"" : ", \"") + std::string(s.name) + "\"";
     return out;
 }
 
@@ -66,8 +67,8 @@ class TrackReader {
     }
 
     // A finite number in [lo, hi]; `required` fails when the key is absent, otherwise `value` is kept.
-    bool Real(const Json& object, const char* key, const std::string& path, double lo, double hi, bool required,
-              double& value, const char* unit = "") {
+    bool Real(const Json& object, const char* key, const std::string& path, double lo, double hi,
+              bool required, double& value, const char* unit = "") {
         const std::string at = detail::ChildPath(path, key);
         if (!object.contains(key)) return required ? Fail(at, "missing (a number is required)") : true;
         const Json& j = object[key];
@@ -75,8 +76,8 @@ class TrackReader {
         double v = j.get<double>();
         if (!std::isfinite(v)) return Fail(at, "expected a finite number");
         if (v < lo || v > hi)
-            return Fail(at, Number(v) + std::string(unit) + " is out of range (" + Number(lo) + " to " + Number(hi) +
-                                std::string(unit) + ")");
+            return Fail(at, Number(v) + std::string(unit) + " is out of range (" + Number(lo) + " to " +
+                                Number(hi) + std::string(unit) + ")");
         value = v;
         return true;
     }
@@ -86,8 +87,9 @@ class TrackReader {
         if (!object.contains(key)) return true;
         const Json& j = object[key];
         if (!j.is_number_integer()) return Fail(at, "expected a whole number, got " + detail::JsonKind(j));
-        long long v = j.is_number_unsigned() ? static_cast<long long>(std::min<uint64_t>(j.get<uint64_t>(), 1u << 30))
-                                             : j.get<long long>();
+        long long v = j.is_number_unsigned()
+                          ? static_cast<long long>(std::min<uint64_t>(j.get<uint64_t>(), 1u << 30))
+                          : j.get<long long>();
         if (v < lo || v > hi)
             return Fail(at, std::to_string(v) + " is out of range (" + std::to_string(lo) + " to " +
                                 std::to_string(hi) + ")");
@@ -120,43 +122,51 @@ class TrackReader {
         std::string name = value;
         if (!Text(object, key, path, false, false, name)) return false;
         if (!FindTrackSurface(name))
-            return Fail(detail::ChildPath(path, key), "unknown surface \"" + name + "\" (known: " + SurfaceNames() + ")");
+            return Fail(detail::ChildPath(path, key),
+                        "unknown surface \"" + name + "\" (known: " + SurfaceNames() + ")");
         value = name;
         return true;
     }
 
     bool Race(const Json& j, const std::string& path, TrackRaceSettings& race) {
         if (!j.is_object()) return Fail(path, "expected an object, got " + detail::JsonKind(j));
-        if (!Keys(j, path, {"laps", "racers", "gridSize", "playerCar", "opponentCars", "rewards", "checkpoints",
-                            "speedTraps", "cameras"}))
+        if (!Keys(j, path,
+                  {"laps", "racers", "gridSize", "playerCar", "opponentCars", "rewards", "checkpoints",
+                   "speedTraps", "cameras"}))
             return false;
-        if (!Integer(j, "gridSize", path, 1, 8, race.gridSize) || !Integer(j, "laps", path, 1, 8, race.laps) ||
+        if (!Integer(j, "gridSize", path, 1, 8, race.gridSize) ||
+            !Integer(j, "laps", path, 1, 8, race.laps) ||
             !Integer(j, "racers", path, 1, race.gridSize, race.racers) ||
             !Text(j, "playerCar", path, false, false, race.playerCar) ||
             !Integer(j, "speedTraps", path, 1, 6, race.speedTraps))
             return false;
-        if (j.contains("checkpoints") && !Integer(j, "checkpoints", path, 2, 12, race.checkpoints)) return false;
+        if (j.contains("checkpoints") && !Integer(j, "checkpoints", path, 2, 12, race.checkpoints))
+            return false;
         if (j.contains("cameras") && !Integer(j, "cameras", path, 6, 12, race.cameras)) return false;
         if (!j.contains("racers")) race.racers = std::min(race.racers, race.gridSize);
         if (j.contains("opponentCars")) {
             const Json& list = j["opponentCars"];
             const std::string at = path + "/opponentCars";
-            if (!list.is_array()) return Fail(at, "expected a list of template paths, got " + detail::JsonKind(list));
+            if (!list.is_array())
+                return Fail(at, "expected a list of template paths, got " + detail::JsonKind(list));
             race.opponentCars.clear();
             for (size_t i = 0; i < list.size(); ++i) {
                 if (!list[i].is_string() || list[i].get<std::string>().empty())
-                    return Fail(detail::ChildPath(at, i), "expected a template path, got " + detail::JsonKind(list[i]));
+                    return Fail(detail::ChildPath(at, i),
+                                "expected a template path, got " + detail::JsonKind(list[i]));
                 race.opponentCars.push_back(list[i].get<std::string>());
             }
         }
         if (j.contains("rewards")) {
             const Json& list = j["rewards"];
             const std::string at = path + "/rewards";
-            if (!list.is_array()) return Fail(at, "expected a list of rewards, got " + detail::JsonKind(list));
+            if (!list.is_array())
+                return Fail(at, "expected a list of rewards, got " + detail::JsonKind(list));
             race.rewards.clear();
             for (size_t i = 0; i < list.size(); ++i) {
                 const std::string item = detail::ChildPath(at, i);
-                if (!list[i].is_object()) return Fail(item, "expected an object, got " + detail::JsonKind(list[i]));
+                if (!list[i].is_object())
+                    return Fail(item, "expected an object, got " + detail::JsonKind(list[i]));
                 TrackReward reward;
                 if (!Keys(list[i], item, {"currency", "vehicleUnlock", "trackUnlock"}) ||
                     !Integer(list[i], "currency", item, 0, 100000000, reward.currency) ||
@@ -170,13 +180,17 @@ class TrackReader {
     }
 
     bool Point(const Json& j, const std::string& path, const std::string& surfaceSoFar, TrackPoint& p) {
-        if (!j.is_object()) return Fail(path, "expected a point {\"x\", \"z\", \"elevation\", \"width\"}, got " + detail::JsonKind(j));
+        if (!j.is_object())
+            return Fail(path, "expected a point {\"x\", \"z\", \"elevation\", \"width\"}, got " +
+                                  detail::JsonKind(j));
         if (!Keys(j, path, {"x", "z", "elevation", "width", "bank", "surface", "hairpin"})) return false;
         p.surface = surfaceSoFar;
-        return Real(j, "x", path, -5000, 5000, true, p.x, " m") && Real(j, "z", path, -5000, 5000, true, p.z, " m") &&
+        return Real(j, "x", path, -5000, 5000, true, p.x, " m") &&
+               Real(j, "z", path, -5000, 5000, true, p.z, " m") &&
                Real(j, "elevation", path, -1000, 1000, true, p.elevation, " m") &&
-               Real(j, "width", path, 4, 40, true, p.width, " m") && Real(j, "bank", path, -30, 30, false, p.bank, "°") &&
-               Surface(j, "surface", path, p.surface) && Flag(j, "hairpin", path, p.hairpin);
+               Real(j, "width", path, 4, 40, true, p.width, " m") &&
+               Real(j, "bank", path, -30, 30, false, p.bank, "°") && Surface(j, "surface", path, p.surface) &&
+               Flag(j, "hairpin", path, p.hairpin);
     }
 
   private:
@@ -198,10 +212,13 @@ bool ParseTrackJson(const Json& doc, std::string label, TrackDefinition& out, st
         r.Fail("", "expected a track {\"name\": ..., \"points\": [...]}, got " + detail::JsonKind(doc));
         return finish();
     }
-    if (!r.Keys(doc, "", {"name", "description", "roadSurface", "vergeSurface", "vergeWidth", "barrierHeight", "race",
-                          "points"}) ||
-        !r.Text(doc, "name", "", true, false, out.name) || !r.Text(doc, "description", "", false, true, out.description) ||
-        !r.Surface(doc, "roadSurface", "", out.roadSurface) || !r.Surface(doc, "vergeSurface", "", out.vergeSurface) ||
+    if (!r.Keys(doc, "",
+                {"name", "description", "roadSurface", "vergeSurface", "vergeWidth", "barrierHeight", "race",
+                 "points"}) ||
+        !r.Text(doc, "name", "", true, false, out.name) ||
+        !r.Text(doc, "description", "", false, true, out.description) ||
+        !r.Surface(doc, "roadSurface", "", out.roadSurface) ||
+        !r.Surface(doc, "vergeSurface", "", out.vergeSurface) ||
         !r.Real(doc, "vergeWidth", "", 0, 10, false, out.vergeWidth, " m") ||
         !r.Real(doc, "barrierHeight", "", 0.5, 5, false, out.barrierHeight, " m"))
         return finish();
@@ -243,9 +260,11 @@ bool ParseTrackJson(const Json& doc, std::string label, TrackDefinition& out, st
         if (r.failed()) return finish();
         out.points.push_back(std::move(p));
     }
-    if (std::hypot(out.points.front().x - out.points.back().x, out.points.front().z - out.points.back().z) < 1.0)
+    if (std::hypot(out.points.front().x - out.points.back().x, out.points.front().z - out.points.back().z) <
+        1.0)
         r.Fail(detail::ChildPath("/points", points.size() - 1),
-               "less than 1 m from point 0 on the ground (the line closes by itself; do not repeat the first point)");
+               "less than 1 m from point 0 on the ground (the line closes by itself; do not repeat the first "
+               "point)");
     return finish();
 }
 

@@ -6,10 +6,9 @@
 //   {"name": "Seaside Oval",                     the race scene's name (best times are kept under it)
 //    "description": "A fast, flat oval.",         optional, for menus
 //    "roadSurface": "Asphalt",                    optional: the road's surface where no point names one
-//    "vergeSurface": "Grass",                     optional: the strips between the road's edges and the barriers
-//    "vergeWidth": 2.5,                           optional, m, 0..10
-//    "barrierHeight": 2.5,                        optional, m, 0.5..5
-//    "race": {"laps": 3, "racers": 4, "gridSize": 8, "playerCar": "PlayerVehicles/CAR_1",
+//    "vergeSurface": "Grass",                     optional: the strips between the road's edges and the
+//    barriers "vergeWidth": 2.5,                           optional, m, 0..10 "barrierHeight": 2.5, optional,
+//    m, 0.5..5 "race": {"laps": 3, "racers": 4, "gridSize": 8, "playerCar": "PlayerVehicles/CAR_1",
 //             "opponentCars": ["Opponents/Rival_1", ...], "rewards": [{"currency": 1500,
 //             "vehicleUnlock": "", "trackUnlock": ""}, ...], "checkpoints": 4, "speedTraps": 2,
 //             "cameras": 8},                      optional, and so is every key in it
@@ -35,11 +34,10 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vehicle/surface_manager.h"
 
@@ -48,8 +46,8 @@ namespace nl {
 // A surface the road or its verges can have: the physics material the wheels read, and what the scene's
 // surface table says about it.
 struct TrackSurface {
-    const char* name;                 // as written in track files
-    const char* physicMaterial;       // resource path
+    const char* name;            // as written in track files
+    const char* physicMaterial;  // resource path
     SurfaceManager::SurfaceType type;
     bool isPenaltySurface;
 };
@@ -76,9 +74,9 @@ struct TrackReward {
 // The race rules the track's scene starts with; the menu's stored choices replace them when the race
 // manager loads preferences.
 struct TrackRaceSettings {
-    int laps = 3;        // 1..8
-    int racers = 4;      // 1..gridSize
-    int gridSize = 8;    // grid places, 1..8
+    int laps = 3;      // 1..8
+    int racers = 4;    // 1..gridSize
+    int gridSize = 8;  // grid places, 1..8
     std::string playerCar = "PlayerVehicles/CAR_1";
     std::vector<std::string> opponentCars = {"Opponents/Rival_1", "Opponents/Rival_2", "Opponents/Rival_3",
                                              "Opponents/Rival_4"};

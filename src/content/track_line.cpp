@@ -13,12 +13,24 @@ namespace {
 struct D3 {
     double x = 0, y = 0, z = 0;
 };
-D3 operator+(D3 a, D3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-D3 operator-(D3 a, D3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-D3 operator*(D3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Length(D3 a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-D3 Lerp(D3 a, D3 b, double t) { return a + (b - a) * t; }
-Vector3 ToVector(D3 a) { return Vector3(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z)); }
+D3 operator+(D3 a, D3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+D3 operator-(D3 a, D3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+D3 operator*(D3 a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+double Length(D3 a) {
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
+D3 Lerp(D3 a, D3 b, double t) {
+    return a + (b - a) * t;
+}
+Vector3 ToVector(D3 a) {
+    return Vector3(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
+}
 
 // Centripetal Catmull-Rom (Barry and Goldman's pyramid) on the segment p1..p2, at knot t in [t1, t2].
 D3 CentripetalPoint(D3 p0, D3 p1, D3 p2, D3 p3, double t0, double t1, double t2, double t3, double t) {
@@ -30,7 +42,9 @@ D3 CentripetalPoint(D3 p0, D3 p1, D3 p2, D3 p3, double t0, double t1, double t2,
     return b1 * ((t2 - t) / (t2 - t1)) + b2 * ((t - t1) / (t2 - t1));
 }
 
-double SmoothStep(double u) { return u * u * (3 - 2 * u); }
+double SmoothStep(double u) {
+    return u * u * (3 - 2 * u);
+}
 
 double WrapAngle(double a) {
     while (a > Mathf::PI) a -= 2 * Mathf::PI;
@@ -61,9 +75,13 @@ Vector3 TrackStation::lateral() const {
     return right * std::cos(b) + Vector3::up * std::sin(b);
 }
 
-Vector3 TrackStation::normal() const { return Vector3::Cross(forward, lateral()).normalized(); }
+Vector3 TrackStation::normal() const {
+    return Vector3::Cross(forward, lateral()).normalized();
+}
 
-Quaternion TrackStation::rotation() const { return Quaternion::LookRotation(forward, normal()); }
+Quaternion TrackStation::rotation() const {
+    return Quaternion::LookRotation(forward, normal());
+}
 
 const TrackStation& TrackLine::station(int k) const {
     const int n = count();
@@ -173,12 +191,14 @@ bool TrackLine::Build(const TrackDefinition& def, std::string* error) {
     for (int k = 0; k < count; ++k) {
         D3 d = C(k + 1) - C(k - 1);
         double len = Length(d);
-        if (!(len > 0)) return fail("/points", "the line doubles back on itself near point " +
-                                                  std::to_string(stations_[static_cast<size_t>(k)].segment));
+        if (!(len > 0))
+            return fail("/points", "the line doubles back on itself near point " +
+                                       std::to_string(stations_[static_cast<size_t>(k)].segment));
         TrackStation& st = stations_[static_cast<size_t>(k)];
         st.forward = ToVector(d * (1 / len));
         double level = std::hypot(d.x, d.z);
-        if (!(level > 1e-9)) return fail("/points", "the line stands vertical near point " + std::to_string(st.segment));
+        if (!(level > 1e-9))
+            return fail("/points", "the line stands vertical near point " + std::to_string(st.segment));
         st.right = Vector3(static_cast<float>(d.z / level), 0, static_cast<float>(-d.x / level));
         heading[static_cast<size_t>(k)] = std::atan2(d.x, d.z);
     }
@@ -203,8 +223,9 @@ bool TrackLine::Check(const TrackDefinition& def, std::string* error) const {
         if (std::fabs(st.curvature) * reach > 1.0f)
             return fail("/points/" + std::to_string(st.segment),
                         "the bend here is too tight for the road: its radius is " +
-                            Fixed(1.0 / std::fabs(st.curvature)) + " m, but the road, its verge and barrier reach " +
-                            Fixed(reach) + " m to the inside");
+                            Fixed(1.0 / std::fabs(st.curvature)) +
+                            " m, but the road, its verge and barrier reach " + Fixed(reach) +
+                            " m to the inside");
     }
 
     // The road meeting itself: two stretches far apart along the loop whose corridors overlap on the
@@ -220,7 +241,8 @@ bool TrackLine::Check(const TrackDefinition& def, std::string* error) const {
         return (cx << 32) ^ (cz & 0xffffffffLL);
     };
     std::unordered_map<long long, std::vector<int>> grid;
-    for (int k = 0; k < count(); k += step) grid[key(stations_[static_cast<size_t>(k)].position)].push_back(k);
+    for (int k = 0; k < count(); k += step)
+        grid[key(stations_[static_cast<size_t>(k)].position)].push_back(k);
     for (int a = 0; a < count(); a += step) {
         const TrackStation& sa = stations_[static_cast<size_t>(a)];
         const long long cx = static_cast<long long>(std::floor(sa.position.x / cell));
@@ -237,18 +259,21 @@ bool TrackLine::Check(const TrackDefinition& def, std::string* error) const {
                     if (d >= HalfCorridor(sa) + HalfCorridor(sb)) continue;
                     const TrackStation& upper = sa.position.y >= sb.position.y ? sa : sb;
                     const TrackStation& lower = sa.position.y >= sb.position.y ? sb : sa;
-                    const float headroom = upper.position.y - lower.position.y -
-                                           HalfCorridor(upper) * std::sin(std::fabs(upper.bank) * Mathf::Deg2Rad) -
-                                           HalfCorridor(lower) * std::sin(std::fabs(lower.bank) * Mathf::Deg2Rad);
+                    const float headroom =
+                        upper.position.y - lower.position.y -
+                        HalfCorridor(upper) * std::sin(std::fabs(upper.bank) * Mathf::Deg2Rad) -
+                        HalfCorridor(lower) * std::sin(std::fabs(lower.bank) * Mathf::Deg2Rad);
                     if (headroom >= kBridgeClearance) continue;
                     if (headroom < 2.0f)
-                        return fail("/points/" + std::to_string(sb.segment),
-                                    "the road runs into itself here, at the height of the stretch near point " +
-                                        std::to_string(sa.segment) + " (" + Fixed(d) + " m apart on the ground)");
+                        return fail(
+                            "/points/" + std::to_string(sb.segment),
+                            "the road runs into itself here, at the height of the stretch near point " +
+                                std::to_string(sa.segment) + " (" + Fixed(d) + " m apart on the ground)");
                     return fail("/points/" + std::to_string(upper.segment) + "/elevation",
-                                "the road passes over the stretch near point " + std::to_string(lower.segment) +
-                                    " with " + Fixed(headroom) + " m of headroom; a bridge needs at least " +
-                                    Fixed(kBridgeClearance) + " m");
+                                "the road passes over the stretch near point " +
+                                    std::to_string(lower.segment) + " with " + Fixed(headroom) +
+                                    " m of headroom; a bridge needs at least " + Fixed(kBridgeClearance) +
+                                    " m");
                 }
             }
     }
@@ -279,7 +304,8 @@ std::vector<float> TrackLine::SpeedProfile(const DesignCar& car) const {
     int slowest = 0;
     for (int k = 0; k < n; ++k) {
         const float bend = std::fabs(stations_[static_cast<size_t>(k)].curvature);
-        v[static_cast<size_t>(k)] = bend > 1e-6f ? std::min(car.topSpeed, std::sqrt(car.grip / bend)) : car.topSpeed;
+        v[static_cast<size_t>(k)] =
+            bend > 1e-6f ? std::min(car.topSpeed, std::sqrt(car.grip / bend)) : car.topSpeed;
         if (v[static_cast<size_t>(k)] < v[static_cast<size_t>(slowest)]) slowest = k;
     }
     // The slowest place cannot get slower, so both passes start from it and go once round.

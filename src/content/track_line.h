@@ -13,15 +13,15 @@
 namespace nl {
 
 struct TrackStation {
-    float s = 0;        ///< m from the start line along the line
-    Vector3 position;   // centre of the road's surface
-    Vector3 forward;    // unit, along the line (it climbs and falls with it)
-    Vector3 right;      // unit and level, to the right of forward
-    float width = 12;   ///< m, edge to edge
-    float bank = 0;     ///< degrees, positive raises the right-hand edge
+    float s = 0;          ///< m from the start line along the line
+    Vector3 position;     // centre of the road's surface
+    Vector3 forward;      // unit, along the line (it climbs and falls with it)
+    Vector3 right;        // unit and level, to the right of forward
+    float width = 12;     ///< m, edge to edge
+    float bank = 0;       ///< degrees, positive raises the right-hand edge
     float curvature = 0;  ///< 1/m on the ground plane, positive in a right-hand bend
-    int segment = 0;    // the control point this stretch of line starts from
-    int surface = 0;    // index into TrackSurfaces()
+    int segment = 0;      // the control point this stretch of line starts from
+    int surface = 0;      // index into TrackSurfaces()
     bool hairpin = false;
 
     // Across the banked road, to the right; and out of it, upwards.
@@ -44,10 +44,11 @@ struct DesignCar {
 
 class TrackLine {
   public:
-    static constexpr float kSpacing = 0.5f;          ///< m between stations (nearly: the loop divides evenly)
-    static constexpr float kBridgeClearance = 6.0f;  ///< m, road surface to road surface where it crosses itself
-    static constexpr float kMaxLength = 12000;       ///< m
-    static constexpr float kBarrierThickness = 0.6f; ///< m
+    static constexpr float kSpacing = 0.5f;  ///< m between stations (nearly: the loop divides evenly)
+    static constexpr float kBridgeClearance =
+        6.0f;                                   ///< m, road surface to road surface where it crosses itself
+    static constexpr float kMaxLength = 12000;  ///< m
+    static constexpr float kBarrierThickness = 0.6f;  ///< m
 
     // Builds the line of `def`. False, with the first problem in the reader's format ("<label>: /points/7:
     // ..."), when the line cannot carry a road: longer than kMaxLength, a bend tighter than the road,
@@ -67,7 +68,9 @@ class TrackLine {
 
     float vergeWidth() const { return vergeWidth_; }
     // From the centre to the outside of the barrier, on either side.
-    float HalfCorridor(const TrackStation& st) const { return st.width * 0.5f + vergeWidth_ + kBarrierThickness; }
+    float HalfCorridor(const TrackStation& st) const {
+        return st.width * 0.5f + vergeWidth_ + kBarrierThickness;
+    }
 
     // Design figures: the smallest bend radius (hairpins left out unless asked for) and the steepest grade.
     float MinRadius(bool includeHairpins) const;

@@ -213,7 +213,9 @@ void OpponentControl::FeedInput(float motor, float brake, float steer) {
 bool OpponentControl::Sense(const Vector3& origin, const Vector3& direction, float length,
                             RaycastHit& hit) const {
     if (!(length > 0)) return false;
-    if (!Physics::Raycast(origin, direction, hit, length)) return false;
+    // Our own body is skipped by the query itself; only parts of ours outside it need the slow path.
+    const Rigidbody* body = car_controller ? car_controller->rigid.get() : nullptr;
+    if (!Physics::RaycastIgnoring(origin, direction, hit, body, length)) return false;
     const Transform* self = transform()->root();
     if (!hit.transform || hit.transform->root() != self) return true;
     // The ray started inside our own body; look past it. Rare, so the list query is fine here.

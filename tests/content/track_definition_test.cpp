@@ -38,22 +38,24 @@ TEST_P(BrokenTrackFileTest, IsReportedWithTheFileAndTheWrongField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, BrokenTrackFileTest,
-    ::testing::Values(BrokenFile{"no_such_file.json", "cannot be read", ""},
-                      BrokenFile{"not_json.json", "not valid JSON", ""},
-                      BrokenFile{"huge_number.json", "not valid JSON", "overflow"},  // 1e400 does not fit a double
-                      BrokenFile{"not_an_object.json", "/: ", "expected a track"},
-                      BrokenFile{"missing_name.json", "/name: ", "missing"},
-                      BrokenFile{"three_points.json", "/points: ", "at least 4 points, got 3"},
-                      BrokenFile{"x_is_text.json", "/points/5/x: ", "expected a number, got the string \"12\""},
-                      BrokenFile{"too_wide.json", "/points/2/width: ", "out of range"},
-                      BrokenFile{"missing_elevation.json", "/points/9/elevation: ", "missing"},
-                      BrokenFile{"unknown_surface.json", "/points/7/surface: ", "unknown surface \"Ice\""},
-                      BrokenFile{"unknown_key.json", "/points/4/witdh: ", "unknown key"},
-                      BrokenFile{"repeated_point.json", "/points/4: ", "less than 1 m from point 3"},
-                      BrokenFile{"more_racers_than_grid.json", "/race/racers: ", "out of range (1 to 4)"},
-                      BrokenFile{"too_tight.json", "/points/", "too tight"},
-                      BrokenFile{"crosses_itself.json", "/points/", "runs into itself"},
-                      BrokenFile{"low_bridge.json", "/points/12/elevation: ", "3.5 m of headroom; a bridge needs at least 6.0 m"}),
+    ::testing::Values(
+        BrokenFile{"no_such_file.json", "cannot be read", ""},
+        BrokenFile{"not_json.json", "not valid JSON", ""},
+        BrokenFile{"huge_number.json", "not valid JSON", "overflow"},  // 1e400 does not fit a double
+        BrokenFile{"not_an_object.json", "/: ", "expected a track"},
+        BrokenFile{"missing_name.json", "/name: ", "missing"},
+        BrokenFile{"three_points.json", "/points: ", "at least 4 points, got 3"},
+        BrokenFile{"x_is_text.json", "/points/5/x: ", "expected a number, got the string \"12\""},
+        BrokenFile{"too_wide.json", "/points/2/width: ", "out of range"},
+        BrokenFile{"missing_elevation.json", "/points/9/elevation: ", "missing"},
+        BrokenFile{"unknown_surface.json", "/points/7/surface: ", "unknown surface \"Ice\""},
+        BrokenFile{"unknown_key.json", "/points/4/witdh: ", "unknown key"},
+        BrokenFile{"repeated_point.json", "/points/4: ", "less than 1 m from point 3"},
+        BrokenFile{"more_racers_than_grid.json", "/race/racers: ", "out of range (1 to 4)"},
+        BrokenFile{"too_tight.json", "/points/", "too tight"},
+        BrokenFile{"crosses_itself.json", "/points/", "runs into itself"},
+        BrokenFile{"low_bridge.json",
+                   "/points/12/elevation: ", "3.5 m of headroom; a bridge needs at least 6.0 m"}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) {
         std::string name = std::filesystem::path(info.param.file).stem().string();
         for (char& ch : name)
@@ -90,25 +92,46 @@ TEST(TrackFileTest, BadValuesNameTheirPointer) {
         ASSERT_TRUE(ReadTrackFile(Fixture("good_oval.json"), def, error)) << error;
         base = {{"name", "Edited"}, {"points", Json::array()}};
         for (const TrackPoint& p : def.points)
-            base["points"].push_back({{"x", p.x}, {"z", p.z}, {"elevation", p.elevation}, {"width", p.width}});
+            base["points"].push_back(
+                {{"x", p.x}, {"z", p.z}, {"elevation", p.elevation}, {"width", p.width}});
     }
     const std::vector<BadValue> rows = {
-        {"bank beyond 30 degrees", [](Json& d) { d["points"][1]["bank"] = 31; }, "/points/1/bank", "out of range"},
-        {"a hairpin flag that is not a flag", [](Json& d) { d["points"][1]["hairpin"] = "yes"; }, "/points/1/hairpin",
-         "expected true or false"},
+        {"bank beyond 30 degrees", [](Json& d) { d["points"][1]["bank"] = 31; }, "/points/1/bank",
+         "out of range"},
+        {"a hairpin flag that is not a flag", [](Json& d) { d["points"][1]["hairpin"] = "yes"; },
+         "/points/1/hairpin", "expected true or false"},
         {"a name with a slash", [](Json& d) { d["name"] = "a/b"; }, "/name", "slashes"},
         {"an empty name", [](Json& d) { d["name"] = ""; }, "/name", "must not be empty"},
-        {"nine laps", [](Json& d) { d["race"] = {{"laps", 9}}; }, "/race/laps", "out of range (1 to 8)"},
-        {"laps as a fraction", [](Json& d) { d["race"] = {{"laps", 2.5}}; }, "/race/laps", "expected a whole number"},
-        {"an opponent that is not a path", [](Json& d) { d["race"] = {{"opponentCars", {"Opponents/Rival_1", 3}}}; },
+        {"nine laps",
+         [](Json& d) {
+             d["race"] = {{"laps", 9}};
+         },
+         "/race/laps", "out of range (1 to 8)"},
+        {"laps as a fraction",
+         [](Json& d) {
+             d["race"] = {{"laps", 2.5}};
+         },
+         "/race/laps", "expected a whole number"},
+        {"an opponent that is not a path",
+         [](Json& d) {
+             d["race"] = {{"opponentCars", {"Opponents/Rival_1", 3}}};
+         },
          "/race/opponentCars/1", "expected a template path"},
-        {"a reward with an unknown key", [](Json& d) { d["race"] = {{"rewards", {{{"money", 5}}}}}; },
+        {"a reward with an unknown key",
+         [](Json& d) {
+             d["race"] = {{"rewards", {{{"money", 5}}}}};
+         },
          "/race/rewards/0/money", "unknown key"},
-        {"an unknown verge surface", [](Json& d) { d["vergeSurface"] = "Sand"; }, "/vergeSurface", "unknown surface"},
-        {"points that are not a list", [](Json& d) { d["points"] = {{"x", 1}}; }, "/points", "expected a list"},
+        {"an unknown verge surface", [](Json& d) { d["vergeSurface"] = "Sand"; }, "/vergeSurface",
+         "unknown surface"},
+        {"points that are not a list",
+         [](Json& d) {
+             d["points"] = {{"x", 1}};
+         },
+         "/points", "expected a list"},
         {"a point that is a number", [](Json& d) { d["points"][2] = 7; }, "/points/2", "expected a point"},
-        {"the first point repeated at the end", [](Json& d) { d["points"].push_back(d["points"][0]); }, "/points/16",
-         "do not repeat the first point"},
+        {"the first point repeated at the end", [](Json& d) { d["points"].push_back(d["points"][0]); },
+         "/points/16", "do not repeat the first point"},
         {"a barrier lower than half a metre", [](Json& d) { d["barrierHeight"] = 0.2; }, "/barrierHeight",
          "out of range"},
     };
@@ -118,7 +141,8 @@ TEST(TrackFileTest, BadValuesNameTheirPointer) {
         TrackDefinition def;
         std::string error;
         EXPECT_FALSE(ParseTrackJson(doc, "edited.json", def, error)) << row.what;
-        EXPECT_EQ(error.rfind(std::string("edited.json: ") + row.pointer + ": ", 0), 0u) << row.what << ": " << error;
+        EXPECT_EQ(error.rfind(std::string("edited.json: ") + row.pointer + ": ", 0), 0u)
+            << row.what << ": " << error;
         EXPECT_NE(error.find(row.says), std::string::npos) << row.what << ": " << error;
     }
 }

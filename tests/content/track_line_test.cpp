@@ -60,7 +60,8 @@ TEST(TrackLineTest, PassesThroughEveryControlPoint) {
         const Vector3 p(static_cast<float>(def.points[k].x), static_cast<float>(def.points[k].elevation),
                         static_cast<float>(def.points[k].z));
         float nearest = 1e9f;
-        for (const TrackStation& st : line.stations()) nearest = std::min(nearest, Vector3::Distance(st.position, p));
+        for (const TrackStation& st : line.stations())
+            nearest = std::min(nearest, Vector3::Distance(st.position, p));
         EXPECT_LT(nearest, line.spacing()) << "point " << k;
     }
 }
@@ -112,9 +113,11 @@ TEST(TrackLineTest, SpeedProfileKeepsToBendsBrakingAndAcceleration) {
         def.points.push_back(p);
     };
     for (double z = 0; z < half; z += 50) add(0, z);
-    for (int k = 0; k <= 12; ++k) add(r - r * std::cos(Mathf::PI * k / 12), half + r * std::sin(Mathf::PI * k / 12));
+    for (int k = 0; k <= 12; ++k)
+        add(r - r * std::cos(Mathf::PI * k / 12), half + r * std::sin(Mathf::PI * k / 12));
     for (double z = half - 50; z > -half; z -= 50) add(2 * r, z);
-    for (int k = 0; k <= 12; ++k) add(r + r * std::cos(Mathf::PI * k / 12), -half - r * std::sin(Mathf::PI * k / 12));
+    for (int k = 0; k <= 12; ++k)
+        add(r + r * std::cos(Mathf::PI * k / 12), -half - r * std::sin(Mathf::PI * k / 12));
     for (double z = -half + 50; z < 0; z += 50) add(0, z);
     TrackLine line;
     std::string error;
@@ -128,7 +131,8 @@ TEST(TrackLineTest, SpeedProfileKeepsToBendsBrakingAndAcceleration) {
         slowest = std::min(slowest, v[i]);
         fastest = std::max(fastest, v[i]);
         ASSERT_LE(v[i] * v[i], v[j] * v[j] + 2 * car.braking * line.spacing() + 0.01f) << "braking at " << k;
-        ASSERT_LE(v[j] * v[j], v[i] * v[i] + 2 * car.acceleration * line.spacing() + 0.01f) << "accelerating at " << k;
+        ASSERT_LE(v[j] * v[j], v[i] * v[i] + 2 * car.acceleration * line.spacing() + 0.01f)
+            << "accelerating at " << k;
     }
     EXPECT_NEAR(slowest, std::sqrt(car.grip * r), 0.1 * std::sqrt(car.grip * r));
     EXPECT_GT(fastest, 1.5f * slowest) << "the straights are faster than the bends";

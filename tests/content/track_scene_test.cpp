@@ -1,8 +1,6 @@
 // The shipped tracks as race scenes: each one reads, meets the design rules, builds, loads into an engine
 // with Bullet, and lays out what a race needs where a race needs it — nodes on the road in order, the
 // grid behind the line, a finish line the route crosses once, the figure of eight's bridge high enough.
-#include "content/track_catalog.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/track_catalog.h"
 #include "content/track_road_mesh.h"
 #include "control/brakezone.h"
 #include "menu/player_data.h"
@@ -65,7 +64,8 @@ class ShippedTrackTest : public ::testing::TestWithParam<ShippedTrack> {
 
     // The nearest solid hit straight down from `p`, `above` metres up.
     bool Down(const Vector3& p, RaycastHit& hit, float above = 3) {
-        for (const RaycastHit& h : Physics::RaycastAll(p + Vector3::up * above, Vector3::down, 200, kAllLayers))
+        for (const RaycastHit& h :
+             Physics::RaycastAll(p + Vector3::up * above, Vector3::down, 200, kAllLayers))
             if (h.collider && !h.collider->isTrigger) {
                 hit = h;
                 return true;
@@ -97,15 +97,18 @@ TEST_P(ShippedTrackTest, MeetsTheDesignRules) {
         narrowest = std::min(narrowest, st.width);
         widest = std::max(widest, st.width);
     }
-    std::printf("[figures] %s: %.0f m, tightest bend %.1f m (hairpins %.1f m), steepest grade %.1f %%, width %.0f-%.0f m\n",
-                def.name.c_str(), line.length(), radius, hairpin, line.MaxGrade() * 100, narrowest, widest);
+    std::printf(
+        "[figures] %s: %.0f m, tightest bend %.1f m (hairpins %.1f m), steepest grade %.1f %%, width "
+        "%.0f-%.0f m\n",
+        def.name.c_str(), line.length(), radius, hairpin, line.MaxGrade() * 100, narrowest, widest);
     EXPECT_GE(radius, 25) << "bends other than marked hairpins";
     EXPECT_GE(hairpin, 12);
     EXPECT_LE(line.MaxGrade(), 0.08f);
     EXPECT_GE(narrowest, 10);
     EXPECT_LE(widest, 16);
     // The grid and the time-trial start (up to 61 m behind the line) stand on a straight.
-    for (float d = 0; d <= 70; d += 1) ASSERT_LT(std::fabs(line.At(line.length() - d).curvature), 1 / 300.0f) << d;
+    for (float d = 0; d <= 70; d += 1)
+        ASSERT_LT(std::fabs(line.At(line.length() - d).curvature), 1 / 300.0f) << d;
 }
 
 TEST_P(ShippedTrackTest, LoadsWithTheRaceManagerPointedAtTheTrack) {
@@ -126,16 +129,19 @@ TEST_P(ShippedTrackTest, LoadsWithTheRaceManagerPointedAtTheTrack) {
     // The road is drawn from its collider.
     for (TrackRoadMesh* road : engine->FindObjectsOfType<TrackRoadMesh>()) {
         ASSERT_TRUE(road->mesh());
-        EXPECT_EQ(road->mesh()->vertexCount(), static_cast<int>(road->GetComponent<MeshCollider>()->vertices.size()));
+        EXPECT_EQ(road->mesh()->vertexCount(),
+                  static_cast<int>(road->GetComponent<MeshCollider>()->vertices.size()));
     }
     const int triangles = info.roadTriangles + info.vergeTriangles + info.barrierTriangles;
-    std::printf("[figures] %s: %d mesh stations, triangles: road %d, verges %d, barriers %d; terrain %d², "
-                "%d nodes %.1f m apart, %d checkpoints, %d speed traps, %d nitro, %d brake zones (%d boxes)%s, %d cameras, "
-                "first checkpoint clock %.0f s\n",
-                def.name.c_str(), info.meshStations, info.roadTriangles, info.vergeTriangles, info.barrierTriangles,
-                info.terrainResolution, info.pathNodes, info.nodeSpacing, info.checkpoints, info.speedTraps,
-                info.nitroTriggers, info.brakezones, info.brakezoneBoxes, info.brakezonesLeftOut ? " (left out)" : "",
-                info.cameras, info.initialCheckpointTime);
+    std::printf(
+        "[figures] %s: %d mesh stations, triangles: road %d, verges %d, barriers %d; terrain %d², "
+        "%d nodes %.1f m apart, %d checkpoints, %d speed traps, %d nitro, %d brake zones (%d boxes)%s, %d "
+        "cameras, "
+        "first checkpoint clock %.0f s\n",
+        def.name.c_str(), info.meshStations, info.roadTriangles, info.vergeTriangles, info.barrierTriangles,
+        info.terrainResolution, info.pathNodes, info.nodeSpacing, info.checkpoints, info.speedTraps,
+        info.nitroTriggers, info.brakezones, info.brakezoneBoxes, info.brakezonesLeftOut ? " (left out)" : "",
+        info.cameras, info.initialCheckpointTime);
     EXPECT_LT(info.roadTriangles, 5000) << "wheel rays stay cheap";
     EXPECT_LT(triangles, 40000);
 }
@@ -338,14 +344,17 @@ TEST_P(ShippedTrackTest, TightBendsAreApproachedInsideSpeedLimits) {
         float slowest = 1e9f;
         for (int j = k; bendSpeed(j) < slow && j < k + n; ++j) slowest = std::min(slowest, bendSpeed(j));
         const int before = static_cast<int>(60 / line.spacing());
-        if (profile[static_cast<size_t>(((k - before) % n + n) % n)] < 1.3f * slowest) continue;  // not come to fast
+        if (profile[static_cast<size_t>(((k - before) % n + n) % n)] < 1.3f * slowest)
+            continue;  // not come to fast
         ++bends;
         const TrackStation& st = line.station(k - static_cast<int>(5 / line.spacing()));
         const Brakezone* limit = limitAt(st.position + st.normal());
-        ASSERT_NE(limit, nullptr) << "the bend at " << line.station(k).s << " m (" << slowest << " m/s) has no speed limit";
+        ASSERT_NE(limit, nullptr) << "the bend at " << line.station(k).s << " m (" << slowest
+                                  << " m/s) has no speed limit";
         EXPECT_LE(limit->targetSpeed, slowest * 2.237f * 1.1f) << "at " << line.station(k).s << " m";
     }
-    std::printf("[figures] %s: %d bends come to fast, %d speed limits\n", def.name.c_str(), bends, info.brakezones);
+    std::printf("[figures] %s: %d bends come to fast, %d speed limits\n", def.name.c_str(), bends,
+                info.brakezones);
     if (GetParam().name == "Canyon Circuit") {
         EXPECT_GT(bends, 0) << "the hairpins are tight bends";
     }
@@ -360,7 +369,8 @@ TEST_P(ShippedTrackTest, RacersSpawnOnTheGridAndSettleOnTheRoad) {
         const Transform* t = racer->transform();
         RaycastHit hit;
         bool road = false;
-        for (const RaycastHit& h : Physics::RaycastAll(t->position() + Vector3::up * 2, Vector3::down, 10, kAllLayers))
+        for (const RaycastHit& h :
+             Physics::RaycastAll(t->position() + Vector3::up * 2, Vector3::down, 10, kAllLayers))
             if (IsRoad(h)) {
                 road = true;
                 hit = h;
@@ -368,7 +378,8 @@ TEST_P(ShippedTrackTest, RacersSpawnOnTheGridAndSettleOnTheRoad) {
             }
         ASSERT_TRUE(road) << racer->gameObject()->name << " is not over the road";
         EXPECT_LT(t->position().y - hit.point.y, 1.0f) << racer->gameObject()->name << " rests on the road";
-        EXPECT_GT(t->position().y - hit.point.y, -0.2f) << racer->gameObject()->name << " has not sunk into it";
+        EXPECT_GT(t->position().y - hit.point.y, -0.2f)
+            << racer->gameObject()->name << " has not sunk into it";
         EXPECT_GT(t->up().y, 0.95f) << racer->gameObject()->name << " stands upright";
     }
 }
@@ -391,7 +402,8 @@ TEST_P(ShippedTrackTest, ComputerDriversCompleteALap) {
         bool all = !opponents.empty();
         for (Statistics* s : opponents) {
             all = all && s->finishedRace;
-            ASSERT_GT(s->transform()->position().y, lowest) << s->gameObject()->name << " fell through the ground";
+            ASSERT_GT(s->transform()->position().y, lowest)
+                << s->gameObject()->name << " fell through the ground";
             if (auto* car = s->GetComponent<Car_Controller>()) fastest = std::max(fastest, car->currentSpeed);
         }
         if (all) break;
@@ -400,10 +412,11 @@ TEST_P(ShippedTrackTest, ComputerDriversCompleteALap) {
     for (Statistics* s : opponents) {
         EXPECT_FALSE(s->knockedOut) << s->gameObject()->name << " ran out of time";
         EXPECT_TRUE(s->finishedRace) << s->gameObject()->name << " did not finish its lap (" << s->lap << ")";
-        EXPECT_EQ(s->checkpoint, info.checkpoints) << s->gameObject()->name << " passed every time checkpoint";
+        EXPECT_EQ(s->checkpoint, info.checkpoints)
+            << s->gameObject()->name << " passed every time checkpoint";
         if (s->finishedRace)
-            std::printf("[figures] %s: %s finished in %.1f s\n", def.name.c_str(), s->gameObject()->name.c_str(),
-                        s->totalTimeCounter);
+            std::printf("[figures] %s: %s finished in %.1f s\n", def.name.c_str(),
+                        s->gameObject()->name.c_str(), s->totalTimeCounter);
     }
     std::printf("[figures] %s: top speed %.0f mph\n", def.name.c_str(), fastest);
 }
@@ -427,7 +440,8 @@ TEST(TwinLoopTest, TheCrossingIsABridgeWithHeadroom) {
     ASSERT_TRUE(ResolveTrack("Twin Loop", engine.assetsFolder(), file, error)) << error;
     ASSERT_TRUE(LoadTrackScene(engine, file, &error)) << error;
     auto* circuit = RaceManager::instance->pathContainer->GetComponent<WaypointCircuit>();
-    // Find where the route crosses itself on the ground: two samples far apart along it, close above the ground.
+    // Find where the route crosses itself on the ground: two samples far apart along it, close above the
+    // ground.
     circuit->GetRoutePoint(0);  // the loop's length is filled on first use
     const float L = circuit->Length();
     ASSERT_GT(L, 1000);
@@ -457,15 +471,18 @@ TEST(TwinLoopTest, TheCrossingIsABridgeWithHeadroom) {
     // Nothing solid in between: a car on the lower pass has the headroom.
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(below.point + Vector3::up * 0.5f, Vector3::up, hit, 20, kAllLayers));
-    EXPECT_GT(hit.point.y - below.point.y, TrackLine::kBridgeClearance - 0.5f) << hit.collider->gameObject()->name;
+    EXPECT_GT(hit.point.y - below.point.y, TrackLine::kBridgeClearance - 0.5f)
+        << hit.collider->gameObject()->name;
     const std::vector<float> decks = {deck.point.y, below.point.y};
     // Barriers run along the bridge: a ray across the deck from its middle meets a wall on either side.
     const Vector3 along = circuit->GetRoutePosition(sTop + 1) - top;
     const Vector3 across = Vector3::Cross(Vector3::up, Vector3(along.x, 0, along.z)).normalized();
     for (float side : {-1.0f, 1.0f}) {
         RaycastHit wall;
-        ASSERT_TRUE(Physics::Raycast(Vector3(top.x, decks[0] + 0.5f, top.z), across * side, wall, 20, kAllLayers));
-        EXPECT_EQ(wall.collider->gameObject()->name.rfind("Barriers ", 0), 0u) << wall.collider->gameObject()->name;
+        ASSERT_TRUE(
+            Physics::Raycast(Vector3(top.x, decks[0] + 0.5f, top.z), across * side, wall, 20, kAllLayers));
+        EXPECT_EQ(wall.collider->gameObject()->name.rfind("Barriers ", 0), 0u)
+            << wall.collider->gameObject()->name;
     }
 }
 
@@ -485,7 +502,8 @@ TEST(TrackCatalogTest, ShippedNamesFilesAndPathsResolve) {
     EXPECT_EQ(file.filename(), "twin_loop.json");
     ASSERT_TRUE(ResolveTrack("canyon_circuit", engine.assetsFolder(), file, error));
     EXPECT_EQ(file.filename(), "canyon_circuit.json");
-    const std::filesystem::path fixture = std::filesystem::path(NITROLAP_TEST_FIXTURES) / "tracks" / "good_oval.json";
+    const std::filesystem::path fixture =
+        std::filesystem::path(NITROLAP_TEST_FIXTURES) / "tracks" / "good_oval.json";
     ASSERT_TRUE(ResolveTrack(fixture.string(), engine.assetsFolder(), file, error));
     EXPECT_EQ(file, fixture);
     EXPECT_FALSE(ResolveTrack("Moon Base", engine.assetsFolder(), file, error));
@@ -511,7 +529,8 @@ TEST(TrackBuilderTest, SurfacesSplitTheRoadAndFillTheTable) {
     engine.SetPhysics(CreateBulletWorld(engine));
     TrackDefinition def;
     std::string error;
-    ASSERT_TRUE(ReadTrackFile(std::filesystem::path(NITROLAP_TEST_FIXTURES) / "tracks" / "good_oval.json", def, error));
+    ASSERT_TRUE(ReadTrackFile(std::filesystem::path(NITROLAP_TEST_FIXTURES) / "tracks" / "good_oval.json",
+                              def, error));
     for (size_t k = 5; k < 9; ++k) def.points[k].surface = "Dirt";
     Json doc;
     TrackBuildInfo info;
@@ -531,7 +550,8 @@ TEST(TrackBuilderTest, SurfacesSplitTheRoadAndFillTheTable) {
     // The road's pieces together are one closed strip: every cross-section but the first shared by two quads.
     int triangles = 0;
     for (MeshCollider* c : engine.FindObjectsOfType<MeshCollider>())
-        if (c->gameObject()->name.rfind("Road ", 0) == 0) triangles += static_cast<int>(c->triangles.size() / 3);
+        if (c->gameObject()->name.rfind("Road ", 0) == 0)
+            triangles += static_cast<int>(c->triangles.size() / 3);
     EXPECT_EQ(triangles, 2 * info.meshStations);
     auto* table = engine.FindObjectOfType<SurfaceManager>();
     ASSERT_NE(table, nullptr);

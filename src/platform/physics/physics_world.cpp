@@ -12,6 +12,11 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     return Engine::Current().physics().Raycast(origin, direction, maxDistance, hit, layerMask);
 }
 
+bool Physics::RaycastIgnoring(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                              const Rigidbody* ignore, float maxDistance, uint32_t layerMask) {
+    return Engine::Current().physics().RaycastIgnoring(origin, direction, maxDistance, hit, layerMask, ignore);
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                             uint32_t layerMask) {
     return Engine::Current().physics().RaycastAll(origin, direction, maxDistance, layerMask);

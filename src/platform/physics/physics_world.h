@@ -82,6 +82,10 @@ struct Physics {
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                               float maxDistance = Mathf::Infinity,
                                               uint32_t layerMask = kDefaultRaycastLayers);
+    // The nearest hit that is not part of the body `ignore` (a car looking out of itself).
+    static bool RaycastIgnoring(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                                const Rigidbody* ignore, float maxDistance = Mathf::Infinity,
+                                uint32_t layerMask = kDefaultRaycastLayers);
     static bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                            float maxDistance = Mathf::Infinity, uint32_t layerMask = kDefaultRaycastLayers);
     static Vector3 gravity();
