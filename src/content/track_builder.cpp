@@ -768,6 +768,7 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
                                      {"totalLaps", def.race.laps},
                                      {"totalRacers", def.race.racers},
                                      {"initialCheckpointTime", out.initialCheckpointTime},
+                                     {"loadRacePreferences", options.loadRacePreferences},
                                      // The menu (or the headless command) stores the race's choices
                                      // before it loads the scene.
                                      {"loadRacePreferences", true},

@@ -8,8 +8,9 @@
 //                    spaced; the last one on the start line
 //   SpawnPoints      SpawnpointContainer over the grid places behind the line
 //   TimeTrialStartPoint, FinishLine (trigger tagged "FinishLine" across the road at distance 0)
-//   Checkpoints      CheckpointContainer over the time checkpoints ("CheckPoint") and speed traps
-//   ("SpeedTrap") NitroTriggers    triggers tagged "NitroTrigger" at the start of the long straights
+//   Checkpoints      CheckpointContainer over the time checkpoints ("CheckPoint") and the speed traps
+//                    ("SpeedTrap")
+//   NitroTriggers    triggers tagged "NitroTrigger" at the start of the long straights
 //   Brakezones       speed limits for the computer's drivers before tight bends (Brakezone triggers)
 //   CameraPositions  trackside viewpoints for the cinematic camera
 //   RaceSession      the race session template, its race manager pointed at all of the above
@@ -18,8 +19,9 @@
 // barriers come in pieces of a few dozen cross-sections, so a wheel's ray only meets the piece under it.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "content/track_definition.h"
 #include "content/track_line.h"
@@ -34,9 +36,12 @@ struct TrackBuildOptions {
     float clockAllowance = 1.3f;  // and this much more time than that careful driver needs
     bool brakezones = true;       // lay Brakezone triggers (left out while the type is not registered)
     bool renderMeshes = true;     // road pieces also carry a MeshFilter/MeshRenderer drawing their collider
+    // The race manager reads the menu's stored choices (race type, laps, opponents...) when the scene
+    // starts; keys the store does not hold leave the track's own settings.
+    bool loadRacePreferences = true;
     float terrainCell = 4;        ///< m, about this far between terrain heights (at most 257 a side)
     // Child path, inside the race session template, of the object whose CinematicCamera should take the
-    // track's viewpoints; empty: none (see LinkCinematicCamera in track_catalog.h).
+    // track's viewpoints; empty: none (FindCinematicCamera in track_catalog.h finds it).
     std::string cinematicCamera;
 };
 

@@ -3,17 +3,19 @@
 //
 // A track file is one JSON object:
 //
-//   {"name": "Seaside Oval",                     the race scene's name (best times are kept under it)
-//    "description": "A fast, flat oval.",         optional, for menus
-//    "roadSurface": "Asphalt",                    optional: the road's surface where no point names one
-//    "vergeSurface": "Grass",                     optional: the strips between the road's edges and the
-//    barriers "vergeWidth": 2.5,                           optional, m, 0..10 "barrierHeight": 2.5, optional,
-//    m, 0.5..5 "race": {"laps": 3, "racers": 4, "gridSize": 8, "playerCar": "PlayerVehicles/CAR_1",
-//             "opponentCars": ["Opponents/Rival_1", ...], "rewards": [{"currency": 1500,
-//             "vehicleUnlock": "", "trackUnlock": ""}, ...], "checkpoints": 4, "speedTraps": 2,
-//             "cameras": 8},                      optional, and so is every key in it
-//    "points": [{"x": 0, "z": 0, "elevation": 0, "width": 12, "bank": 0, "surface": "Dirt", "hairpin": true},
-//               ...]}
+//   {"name": "Seaside Oval",             the race scene's name (best times are kept under it)
+//    "description": "A fast oval.",      optional, for menus
+//    "roadSurface": "Asphalt",           optional: the road's surface where no point names one
+//    "vergeSurface": "Grass",            optional: the strips between the road's edges and the barriers
+//    "vergeWidth": 2.5,                  optional, m, 0..10
+//    "barrierHeight": 2.5,               optional, m, 0.5..5
+//    "race": {...},                      optional, and so is every key in it:
+//        "laps": 3, "racers": 4, "gridSize": 8, "playerCar": "PlayerVehicles/CAR_1",
+//        "opponentCars": ["Opponents/Rival_1", ...],
+//        "rewards": [{"currency": 1500, "vehicleUnlock": "", "trackUnlock": ""}, ...],
+//        "checkpoints": 4, "speedTraps": 2, "cameras": 8
+//    "points": [{"x": 0, "z": 0, "elevation": 0, "width": 12,
+//                "bank": 0, "surface": "Dirt", "hairpin": true}, ...]}
 //
 // The points are the control points of a closed centre line, in driving order (at least 4; the last joins
 // the first). The start/finish line is at point 0 and the race runs towards point 1. Per point:
@@ -34,10 +36,11 @@
 #pragma once
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "vehicle/surface_manager.h"
 

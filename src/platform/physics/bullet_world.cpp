@@ -1258,6 +1258,7 @@ struct NearestRay final : btCollisionWorld::RayResultCallback {
     const Rigidbody* ignore = nullptr;
     const btCollisionObject* object = nullptr;
     int child = -1;
+    int triangle = -1;
     btVector3 normal{0, 1, 0};
     NearestRay() { m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -1274,6 +1275,7 @@ struct NearestRay final : btCollisionWorld::RayResultCallback {
         if (!c || !LayerAllowed(c, mask)) return m_closestHitFraction;
         object = r.m_collisionObject;
         child = index;
+        triangle = tag && tag->collider && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         normal = normalInWorldSpace ? r.m_hitNormalLocal
                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         m_collisionObject = r.m_collisionObject;
@@ -1298,6 +1300,7 @@ bool BulletWorld::RaycastIgnoring(const Vector3& origin, const Vector3& directio
     if (!ray.object) return false;
     hit = MakeHit(ray.object, ray.child, from.lerp(to, ray.m_closestHitFraction), ray.normal,
                   ray.m_closestHitFraction * length);
+    hit.triangleIndex = hit.rigidbody ? -1 : ray.triangle;
     return true;
 }
 

@@ -25,6 +25,7 @@ struct RaycastHit {
     Collider* collider = nullptr;
     Transform* transform = nullptr;  // the hit collider's object
     Rigidbody* rigidbody = nullptr;
+    int triangleIndex = -1;  // the triangle hit on a static mesh collider (nearest-hit queries), or -1
 };
 
 // Layer masks: bit n selects layer n. Rays skip the IgnoreRaycast layer (2) unless asked for it.

@@ -252,6 +252,52 @@ void WheelCollider::StepInAir(float dt) {
     omega_ = wheel_model::StepSpin(omega_, dt, torques);
 }
 
+namespace {
+constexpr int kGroundRequery = 8;  // steps a remembered ground triangle may answer before the world is asked
+}
+
+bool WheelCollider::CachedGround(const Vector3& mount, const Vector3& down, float length, RaycastHit& hit) const {
+    MeshCollider* mesh = groundMesh_.get();
+    if (!mesh || groundTriangle_ < 0 || mesh->convex || mesh->isTrigger || !mesh->enabled() ||
+        !mesh->gameObject()->activeInHierarchy())
+        return false;
+    const int layer = mesh->gameObject()->layer();
+    if (layer < 0 || layer > 31 || !((kDefaultRaycastLayers >> layer) & 1u)) return false;
+    const size_t base = static_cast<size_t>(groundTriangle_) * 3;
+    if (base + 2 >= mesh->triangles.size()) return false;
+    const int count = static_cast<int>(mesh->vertices.size());
+    const int i0 = mesh->triangles[base], i1 = mesh->triangles[base + 1], i2 = mesh->triangles[base + 2];
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= count || i1 >= count || i2 >= count) return false;
+    const Transform* t = mesh->transform();
+    const Vector3 a = t->TransformPoint(mesh->vertices[static_cast<size_t>(i0)]);
+    const Vector3 b = t->TransformPoint(mesh->vertices[static_cast<size_t>(i1)]);
+    const Vector3 c = t->TransformPoint(mesh->vertices[static_cast<size_t>(i2)]);
+    // Moller-Trumbore: where the ray meets the triangle's plane, in barycentric terms.
+    const Vector3 e1 = b - a, e2 = c - a;
+    const Vector3 p = Vector3::Cross(down, e2);
+    const float det = Vector3::Dot(e1, p);
+    if (std::fabs(det) < 1e-9f) return false;
+    const float inv = 1.0f / det;
+    const Vector3 s = mount - a;
+    const float u = Vector3::Dot(s, p) * inv;
+    if (u < 0 || u > 1) return false;
+    const Vector3 q = Vector3::Cross(s, e1);
+    const float v = Vector3::Dot(down, q) * inv;
+    if (v < 0 || u + v > 1) return false;
+    const float distance = Vector3::Dot(e2, q) * inv;
+    if (!(distance >= 0 && distance <= length)) return false;
+    Vector3 normal = Vector3::Cross(e1, e2).normalized();
+    if (Vector3::Dot(normal, down) > 0) normal = -normal;
+    hit = RaycastHit{};
+    hit.point = mount + down * distance;
+    hit.normal = normal;
+    hit.distance = distance;
+    hit.collider = mesh;
+    hit.transform = mesh->transform();
+    hit.triangleIndex = groundTriangle_;
+    return Finite(hit.point) && Finite(hit.normal);
+}
+
 void WheelCollider::PhysicsStep(float dt) {
     int wheels = 1;
     Rigidbody* body = attachedRigidbody();
@@ -296,10 +342,25 @@ void WheelCollider::PhysicsStep(float dt, int wheelsOnBody, Rigidbody* body) {
     const int wheels = body ? std::max(wheelsOnBody, 1) : 1;
     if (body) sprungMass_ = FiniteClamp(body->mass, 0, 1e9f, 0) / static_cast<float>(wheels);
 
+    // The ground: most steps the wheel is still over the road triangle it stood on in the last one, and
+    // a ray against that triangle answers without walking the world. The world is asked again whenever
+    // the triangle is missed, and every few steps anyway, so whatever else comes under the wheel (another
+    // car, a kerb piece) is seen within a fraction of a second.
     RaycastHit ground;
-    bool found = world.RaycastIgnoring(mount, down, length, ground, kDefaultRaycastLayers, body) &&
-                 !(ground.collider && ground.collider->isTrigger) && Finite(ground.point) &&
-                 std::isfinite(ground.distance);
+    bool found = false;
+    if (stepsSinceQuery_ < kGroundRequery && CachedGround(mount, down, length, ground)) {
+        found = true;
+        ++stepsSinceQuery_;
+    } else {
+        found = world.RaycastIgnoring(mount, down, length, ground, kDefaultRaycastLayers, body) &&
+                !(ground.collider && ground.collider->isTrigger) && Finite(ground.point) &&
+                std::isfinite(ground.distance);
+        stepsSinceQuery_ = 0;
+        auto* mesh = found && !ground.rigidbody && ground.triangleIndex >= 0 ? GameObject::As<MeshCollider>(ground.collider)
+                                                                            : nullptr;
+        groundMesh_ = mesh;
+        groundTriangle_ = mesh ? ground.triangleIndex : -1;
+    }
     if (!found) {
         StepInAir(dt);
         spinAngle_ = std::fmod(spinAngle_ + omega_ * dt * 57.2957795f, 360.0f);

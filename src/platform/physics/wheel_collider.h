@@ -5,11 +5,14 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/physics/physics_world.h"
+#include "platform/scene/object.h"
 #include "platform/scene/component_macros.h"
 
 namespace nl {
 
 class Collider;
+class MeshCollider;
 class Rigidbody;
 
 struct JointSpring {
@@ -94,6 +97,8 @@ public:
 private:
     void ResetState();
     void StepInAir(float dt);
+    // The suspension ray against the ground triangle of the last full query, without the world.
+    bool CachedGround(const Vector3& mount, const Vector3& down, float length, RaycastHit& hit) const;
 
     WheelHit hit_;
     bool grounded_ = false;
@@ -106,6 +111,10 @@ private:
     // The low-speed grip: a ground point the tyre is held to by a damped spring (see the .cpp).
     bool anchored_ = false;
     Vector3 anchor_;
+    // The static mesh triangle the wheel last stood on, and the steps since the world was last asked.
+    Ref<MeshCollider> groundMesh_;
+    int groundTriangle_ = -1;
+    int stepsSinceQuery_ = 0;
 };
 
 // The pieces of the tyre model that need no world, so they can be checked by hand.
