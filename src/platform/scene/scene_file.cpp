@@ -21,7 +21,7 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
     buffer << in.rdbuf();
     try {
         out = Json::parse(buffer.str());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number too large to hold
         error = file.string() + ": not valid JSON (" + e.what() + ")";
         return false;
     }

@@ -357,6 +357,13 @@ TEST_F(ReflectionTest, MalformedJsonNamesTheFileAndTheCurrentSceneStays) {
     EXPECT_THAT(log.entries()[0].text, HasSubstr("not valid JSON"));
     EXPECT_EQ(GameObject::Find("Resident"), resident);
     EXPECT_EQ(GameObject::Find("Broken"), nullptr);
+
+    // A number too large for a float is refused the same way, not thrown past the loader.
+    WriteAsset("scenes/Huge.json", R"({"objects": [{"name": "Far", "position": [1e400, 0, 0]}]})");
+    LogCapture huge;
+    EXPECT_FALSE(engine().sceneManager().LoadScene("Huge"));
+    EXPECT_TRUE(huge.Contains(LogLevel::Error, "Huge.json"));
+    EXPECT_EQ(GameObject::Find("Far"), nullptr);
 }
 
 }  // namespace
