@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "control/opponent_control.h"
+#include "control/player_control.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/scene/engine.h"
@@ -28,6 +30,9 @@ void DemoRace::Start() {
             Log::Error("DemoRace: the car template has no Car_Controller");
             return;
         }
+        // The demo driver is the only control source here: the template's own ones stay off.
+        if (auto* player = car->GetComponent<PlayerControl>()) player->SetEnabled(false);
+        if (auto* ai = car->GetComponent<OpponentControl>()) ai->SetEnabled(false);
         auto* driver = car->AddComponent<DemoDriver>();
         driver->circuit = circuit.get();
         driver->car = controller;
