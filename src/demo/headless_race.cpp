@@ -99,9 +99,10 @@ struct RacerWatch {
     Vector3 lastPosition;
     bool seen = false;
     int respawns = 0;
-    // Lap times on the race clock: the statistics' own lap clock counts down in some race types.
+    // Lap times on the racer's race clock (its total time): its own lap clock counts down in some race
+    // types.
     int lap = 1;
-    double lapStart = -1;
+    float lapStart = 0;
     float bestLap = 0;
 };
 
@@ -210,11 +211,10 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& resu
             // A respawn is the only way a car moves 15 m in one 20 ms frame.
             if ((p - w.lastPosition).magnitude() > 15.0f) ++w.respawns;
             w.lastPosition = p;
-            if (rm->raceStarted && w.lapStart < 0) w.lapStart = raceTime;
-            if (s->lap > w.lap && w.lapStart >= 0) {
-                const float lapTime = static_cast<float>(raceTime - w.lapStart);
-                if (w.bestLap == 0 || lapTime < w.bestLap) w.bestLap = lapTime;
-                w.lapStart = raceTime;
+            if (s->lap > w.lap) {
+                const float lapTime = s->totalTimeCounter - w.lapStart;
+                if (lapTime > 0 && (w.bestLap == 0 || lapTime < w.bestLap)) w.bestLap = lapTime;
+                w.lapStart = s->totalTimeCounter;
             }
             w.lap = s->lap;
             bool done = s->finishedRace || s->knockedOut;

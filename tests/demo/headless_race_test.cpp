@@ -188,7 +188,12 @@ TEST(HeadlessRaceTest, ATrackOfTheirOwnRacesAndABrokenOneIsReportedWithItsPath) 
     std::ostringstream err;
     EXPECT_EQ(RunHeadlessRace(o, result, err), 0) << err.str();
     EXPECT_TRUE(result.ended);
-    EXPECT_EQ(result.racers.size(), 2u);
+    ASSERT_EQ(result.racers.size(), 2u);
+    for (const auto& r : result.racers) {
+        EXPECT_TRUE(r.finished) << r.name;
+        EXPECT_EQ(r.laps, 1);
+        EXPECT_FLOAT_EQ(r.bestLap, r.totalTime) << "a one-lap race's best lap is the whole race";
+    }
     std::filesystem::remove_all(dir);
 }
 
