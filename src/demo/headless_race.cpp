@@ -6,15 +6,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "content/track_catalog.h"
 #include "content/track_definition.h"
-#include "control/opponent_control.h"
 #include "control/player_control.h"
 #include "menu/player_data.h"
 #include "platform/core/log.h"
@@ -97,7 +93,6 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, std::ostream&
 struct RacerWatch {
     Ref<Statistics> stats;
     Vector3 lastPosition;
-    bool seen = false;
     int respawns = 0;
     // Lap times on the racer's race clock (its total time): its own lap clock counts down in some race
     // types.
@@ -134,7 +129,11 @@ void ListRaceContent(const std::string& assetsFolder, std::ostream& out) {
 
 int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& result, std::ostream& err) {
     const auto wallStart = std::chrono::steady_clock::now();
-    const std::filesystem::path assets = AssetsFolder(options.assetsFolder);
+    // The race's engine, made first: it finds the assets folder the options are checked against. The menu
+    // hands a race its configuration through the store; so does this (below).
+    MemoryStore store;
+    Engine engine(EngineConfig{options.seed, options.assetsFolder, &store});
+    const std::filesystem::path assets = engine.assetsFolder();
     auto fail = [&err](int code, const std::string& message) {
         err << "nitrolap: " << message << "\n";
         return code;
@@ -160,9 +159,6 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& resu
     TrackDefinition def;
     if (!ReadTrackFile(trackFile, def, error)) return fail(2, error);
 
-    // The menu hands a race its configuration through the store; so does this.
-    MemoryStore store;
-    Engine engine(EngineConfig{options.seed, assets, &store});
     engine.SetPhysics(CreateBulletWorld(engine));
     // A fresh player (the first start sets up the balance and clears the store), then the configuration.
     PlayerData::ResetForTests();
@@ -194,7 +190,7 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& resu
         if (!rm) return fail(1, "the track's scene has no race manager");
         if (frame == 0) {
             result.startupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-            for (Statistics* s : FindObjectsOfType<Statistics>()) watch.push_back({s, s->transform()->position(), true, 0});
+            for (Statistics* s : FindObjectsOfType<Statistics>()) watch.push_back({s, s->transform()->position()});
             if (watch.empty()) return fail(1, "no racer was spawned (see the messages above)");
             result.laps = rm->totalLaps;
         }
@@ -272,7 +268,6 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& resu
     // Ranks as the rank manager last wrote them; the racers still in the race come first.
     std::stable_sort(result.racers.begin(), result.racers.end(), [](const auto& a, const auto& b) {
         if (a.knockedOut != b.knockedOut) return !a.knockedOut;
-        if (a.knockedOut) return a.position < b.position;
         return a.position < b.position;
     });
     for (size_t i = 0; i < result.racers.size(); ++i) result.racers[i].position = static_cast<int>(i + 1);

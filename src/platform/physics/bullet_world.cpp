@@ -216,7 +216,7 @@ private:
     void ForgetPairs(Collider* c);
     Vector3 PreStepVelocityAt(const PhysicsTag* tag, const btVector3& point) const;
     bool RayQuery(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t layerMask,
-                  bool all, std::vector<RaycastHit>& out);
+                  std::vector<RaycastHit>& out);
     RaycastHit MakeHit(const btCollisionObject* obj, int childIndex, const btVector3& point,
                        const btVector3& normal, float distance) const;
 
@@ -932,7 +932,7 @@ void BulletWorld::Step(float dt) {
     for (size_t i = 0; i < wheels_.size(); ++i) {
         WheelCollider* w = wheels_[i];
         if (!w) continue;
-        Rigidbody* rb = i < wheelBody_.size() ? wheelBody_[i] : w->attachedRigidbody();
+        Rigidbody* rb = wheelBody_[i];
         int count = 1;
         for (const auto& e : wheelBodies_)
             if (e.first == rb) count = e.second;
@@ -1152,6 +1152,29 @@ bool QueryWants(const btBroadphaseProxy* proxy) {
     return tag && !tag->trigger && (tag->collider || (tag->body && tag->body->hasShape));
 }
 
+// One hit reported by Bullet's ray test, as the queries see it: the compound child it hit (-1 for a
+// collider's own object), the triangle of a collider's own mesh (or -1) and the world normal. False for a
+// collider outside the layer mask.
+struct RayHitInfo {
+    int child = -1;
+    int triangle = -1;
+    btVector3 normal{0, 1, 0};
+};
+
+bool AcceptRayHit(const btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace, uint32_t mask, RayHitInfo& out) {
+    auto* tag = static_cast<const PhysicsTag*>(r.m_collisionObject->getUserPointer());
+    const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    const bool own = tag && tag->collider;
+    Collider* c = BulletWorld::ColliderAt(tag, own ? -1 : index);
+    if (!c || !LayerAllowed(c, mask)) return false;
+    out.child = own ? -1 : index;
+    out.triangle = own ? index : -1;
+    out.normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return true;
+}
+
+// Every hit along the ray (RaycastAll).
 struct RayCollector final : btCollisionWorld::RayResultCallback {
     struct Found {
         const btCollisionObject* object;
@@ -1160,28 +1183,16 @@ struct RayCollector final : btCollisionWorld::RayResultCallback {
         btVector3 normal;
     };
     uint32_t mask = kAllLayers;
-    bool all = false;
     std::vector<Found> found;
     // Bullet's default ray test against convex shapes is approximate: against a large ground box it is
     // centimetres off, and that noise shakes every wheel's spring. The GJK cast is exact.
     RayCollector() { m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
     bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryWants(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        auto* tag = static_cast<const PhysicsTag*>(r.m_collisionObject->getUserPointer());
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        if (tag && tag->collider) child = -1;
-        Collider* c = BulletWorld::ColliderAt(tag, child);
-        if (!c || !LayerAllowed(c, mask)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (all) {
-            found.push_back({r.m_collisionObject, child, r.m_hitFraction, n});
-            return m_closestHitFraction;
-        }
-        found.assign(1, {r.m_collisionObject, child, r.m_hitFraction, n});
-        m_collisionObject = r.m_collisionObject;
-        m_closestHitFraction = r.m_hitFraction;
-        return r.m_hitFraction;
+        RayHitInfo info;
+        if (AcceptRayHit(r, normalInWorldSpace, mask, info))
+            found.push_back({r.m_collisionObject, info.child, r.m_hitFraction, info.normal});
+        return m_closestHitFraction;
     }
 };
 
@@ -1224,7 +1235,7 @@ RaycastHit BulletWorld::MakeHit(const btCollisionObject* obj, int childIndex, co
 }
 
 bool BulletWorld::RayQuery(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t layerMask,
-                           bool all, std::vector<RaycastHit>& out) {
+                           std::vector<RaycastHit>& out) {
     if (!Finite(origin) || !Finite(direction) || !(maxDistance > 0) || direction.sqrMagnitude() < 1e-12f) return false;
     SyncStructure();
     float length = std::min(maxDistance, kLongestRay);
@@ -1232,7 +1243,6 @@ bool BulletWorld::RayQuery(const Vector3& origin, const Vector3& direction, floa
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     RayCollector rays;
     rays.mask = layerMask;
-    rays.all = all;
     world_->rayTest(from, to, rays);
     std::sort(rays.found.begin(), rays.found.end(), [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
     std::set<const Collider*> seen;  // one hit per collider: the nearest (a mesh is crossed twice)
@@ -1257,9 +1267,7 @@ struct NearestRay final : btCollisionWorld::RayResultCallback {
     uint32_t mask = kAllLayers;
     const Rigidbody* ignore = nullptr;
     const btCollisionObject* object = nullptr;
-    int child = -1;
-    int triangle = -1;
-    btVector3 normal{0, 1, 0};
+    RayHitInfo info;
     NearestRay() { m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (!QueryWants(proxy)) return false;
@@ -1268,16 +1276,8 @@ struct NearestRay final : btCollisionWorld::RayResultCallback {
         return !(ignore && tag->body && tag->body->rb == ignore);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        auto* tag = static_cast<const PhysicsTag*>(r.m_collisionObject->getUserPointer());
-        int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        if (tag && tag->collider) index = -1;
-        Collider* c = BulletWorld::ColliderAt(tag, index);
-        if (!c || !LayerAllowed(c, mask)) return m_closestHitFraction;
+        if (!AcceptRayHit(r, normalInWorldSpace, mask, info)) return m_closestHitFraction;
         object = r.m_collisionObject;
-        child = index;
-        triangle = tag && tag->collider && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         m_collisionObject = r.m_collisionObject;
         m_closestHitFraction = r.m_hitFraction;
         return r.m_hitFraction;
@@ -1298,16 +1298,16 @@ bool BulletWorld::RaycastIgnoring(const Vector3& origin, const Vector3& directio
     ray.ignore = ignore;
     world_->rayTest(from, to, ray);
     if (!ray.object) return false;
-    hit = MakeHit(ray.object, ray.child, from.lerp(to, ray.m_closestHitFraction), ray.normal,
+    hit = MakeHit(ray.object, ray.info.child, from.lerp(to, ray.m_closestHitFraction), ray.info.normal,
                   ray.m_closestHitFraction * length);
-    hit.triangleIndex = hit.rigidbody ? -1 : ray.triangle;
+    hit.triangleIndex = hit.rigidbody ? -1 : ray.info.triangle;
     return true;
 }
 
 std::vector<RaycastHit> BulletWorld::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                 uint32_t layerMask) {
     std::vector<RaycastHit> hits;
-    RayQuery(origin, direction, maxDistance, layerMask, true, hits);
+    RayQuery(origin, direction, maxDistance, layerMask, hits);
     return hits;
 }
 

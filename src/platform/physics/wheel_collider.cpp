@@ -298,17 +298,6 @@ bool WheelCollider::CachedGround(const Vector3& mount, const Vector3& down, floa
     return Finite(hit.point) && Finite(hit.normal);
 }
 
-void WheelCollider::PhysicsStep(float dt) {
-    int wheels = 1;
-    Rigidbody* body = attachedRigidbody();
-    if (body) {
-        wheels = 0;
-        for (WheelCollider* w : body->gameObject()->GetComponentsInChildren<WheelCollider>())
-            if (w->enabled()) ++wheels;
-    }
-    PhysicsStep(dt, wheels, body);
-}
-
 void WheelCollider::PhysicsStep(float dt, int wheelsOnBody, Rigidbody* body) {
     using namespace wheel_model;
     if (!(dt > 0) || !std::isfinite(dt)) return;

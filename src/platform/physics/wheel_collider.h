@@ -86,9 +86,7 @@ public:
     float suspensionCompression() const;  // 0 fully extended .. 1 fully compressed
 
     // One physics step of the wheel, run by the world before the bodies are integrated. The body's
-    // mass is shared by its enabled wheels; the world counts them once per step and passes the count
-    // (the one-argument form counts them itself).
-    void PhysicsStep(float dt);
+    // mass is shared by its enabled wheels; the world finds the body and counts them once per step.
     void PhysicsStep(float dt, int wheelsOnBody, Rigidbody* body);
 
     void OnEnable() override;
