@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/render/renderer.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
@@ -14,6 +15,11 @@
 namespace nl {
 
 NL_REGISTER_COMPONENT(Camera, 0)
+
+void Camera::Render() {
+    if (Engine* engine = Engine::TryCurrent())
+        if (Renderer* renderer = engine->FindService<Renderer>()) renderer->RenderCamera(*this);
+}
 
 // ---- RenderTexture ------------------------------------------------------------------------------------
 

@@ -83,6 +83,10 @@ public:
     // order the renderer draws them in.
     static std::vector<Camera*> allCameras();
 
+    // Draws this camera once, now, into its target, through the engine's renderer (nothing without one).
+    // The camera need not be enabled: mirror cameras are disabled so they draw only when asked.
+    void Render();
+
     bool IsLayerVisible(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer & 1) != 0; }
 
     // The size of what the camera draws into: its target texture, else the screen the renderer reports.

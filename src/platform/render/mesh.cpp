@@ -73,6 +73,26 @@ bool Mesh::SetTriangles(const std::vector<int>& t) {
         }
     }
     triangles_.assign(t.begin(), t.end());
+    std::erase_if(subMeshes_, [n = static_cast<int>(t.size())](const SubMesh& s) {
+        return s.indexStart + s.indexCount > n;
+    });
+    Touch();
+    return true;
+}
+
+bool Mesh::SetSubMeshes(const std::vector<SubMesh>& subMeshes) {
+    const int n = static_cast<int>(triangles_.size());
+    for (size_t i = 0; i < subMeshes.size(); ++i) {
+        const SubMesh& s = subMeshes[i];
+        if (s.indexStart < 0 || s.indexCount < 0 || s.indexStart % 3 != 0 || s.indexCount % 3 != 0 ||
+            s.indexStart + s.indexCount > n) {
+            Log::Error("Mesh \"" + name + "\": sub-mesh " + std::to_string(i) + " (" + std::to_string(s.indexStart) +
+                       ", " + std::to_string(s.indexCount) + ") refused; the triangle list has " + std::to_string(n) +
+                       " indices");
+            return false;
+        }
+    }
+    subMeshes_ = subMeshes;
     Touch();
     return true;
 }
@@ -84,6 +104,7 @@ void Mesh::Clear() {
     colors32_.clear();
     uv_.clear();
     triangles_.clear();
+    subMeshes_.clear();
     Touch();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@
 #include "platform/scene/object.h"
 
 namespace nl {
+
+class Material;
+
+// A run of the triangle list drawn with one material.
+struct SubMesh {
+    int indexStart = 0;  // into triangles(), a multiple of 3
+    int indexCount = 0;  // a multiple of 3
+};
 
 class Mesh final : public Object {
 public:
@@ -35,6 +44,20 @@ public:
     bool SetColors(const std::vector<Color32>& c);
     bool SetUVs(const std::vector<Vector2>& uv);
     bool SetTriangles(const std::vector<int>& t);
+
+    // Sub-meshes over the triangle list, drawn with the renderer's materials in order. None set: the
+    // whole list is one sub-mesh. Refused (logged, false) unless each run lies inside the list and
+    // starts and ends on a whole triangle. Setting triangles again drops sub-meshes that no longer fit.
+    bool SetSubMeshes(const std::vector<SubMesh>& subMeshes);
+    const std::vector<SubMesh>& subMeshes() const { return subMeshes_; }
+    int subMeshCount() const { return subMeshes_.empty() ? 1 : static_cast<int>(subMeshes_.size()); }
+    SubMesh subMesh(int i) const {
+        return subMeshes_.empty() ? SubMesh{0, static_cast<int>(triangles_.size())} : subMeshes_[static_cast<size_t>(i)];
+    }
+
+    // The materials a model file gave the sub-meshes, in order; a MeshRenderer without materials of its
+    // own draws with these.
+    std::vector<std::shared_ptr<Material>> materials;
 
     // Removes every vertex, attribute and triangle (bounds stay).
     void Clear();
@@ -60,6 +83,7 @@ private:
     std::vector<Color32> colors32_;
     std::vector<Vector2> uv_;
     std::vector<int> triangles_;
+    std::vector<SubMesh> subMeshes_;
     Vector3 boundsCenter_, boundsSize_;
     uint64_t version_ = 0;
     bool isDynamic_ = false;

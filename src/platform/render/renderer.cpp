@@ -14,6 +14,16 @@ void Renderer::SetScreenSize(int width, int height) {
 }
 
 void Renderer::Render() {
+    RecordPoses();
+    if (!deferred_) Draw(1);
+}
+
+void Renderer::DrawInterpolated(float alpha) {
+    if (Engine* engine = Engine::TryCurrent()) engine->RunPreRender();
+    Draw(std::clamp(alpha, 0.0f, 1.0f));
+}
+
+void Renderer::Draw(float alpha) {
     std::vector<Camera*> cameras = Camera::allCameras();
     for (Camera* c : cameras) c->SetScreenSize(screenWidth_, screenHeight_);
     std::vector<Canvas*> canvases;
@@ -25,14 +35,16 @@ void Renderer::Render() {
             }
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    DrawFrame(cameras, canvases);
+    DrawFrame(cameras, canvases, alpha);
 }
 
-void NullRenderer::DrawFrame(const std::vector<Camera*>& cameras, const std::vector<Canvas*>& canvases) {
+void NullRenderer::DrawFrame(const std::vector<Camera*>& cameras, const std::vector<Canvas*>& canvases, float) {
     ++framesDrawn_;
     lastCameras_.assign(cameras.begin(), cameras.end());
     lastCanvases_.assign(canvases.begin(), canvases.end());
 }
+
+void NullRenderer::RenderCamera(Camera& camera) { requested_.emplace_back(&camera); }
 
 std::vector<std::string> NullRenderer::lastCameraNames() const {
     std::vector<std::string> names;

@@ -83,6 +83,7 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
     p[1] = c.g;
     p[2] = c.b;
     p[3] = c.a;
+    ++revision;
 }
 
 std::unique_ptr<Texture2D> AssetLoader<Texture2D>::Load(const std::filesystem::path& file, std::string& error) {

@@ -20,6 +20,13 @@ public:
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // width × height × 4 bytes, rows from the top
+    // Bumped by whoever changes the pixels after the texture was first drawn (SetPixel does), so a
+    // renderer uploads it again.
+    uint64_t revision = 0;
+    // Sampling: bilinear with mipmaps and repeat by default; a font atlas or a sprite sheet asks for
+    // clamped edges.
+    bool clampEdges = false;
+    bool mipmaps = true;
 
     // A texture made in code, filled with `fill`. Refuses (nullptr and a logged error) a size below 1
     // or above 16384 on a side.

@@ -21,6 +21,9 @@ public:
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
+    // Visual-only work (wheel-model poses, tyre-mark meshes): called just before a picture is drawn, and
+    // only then, so headless races skip it and nothing simulated may depend on it.
+    virtual void PreRender() {}
     virtual void OnTriggerEnter(Collider* /*other*/) {}
     virtual void OnTriggerStay(Collider* /*other*/) {}
     virtual void OnTriggerExit(Collider* /*other*/) {}

@@ -18,7 +18,7 @@ namespace nl {
 namespace {
 Engine* gCurrent = nullptr;
 
-enum Phase { kFixed = 0, kUpdate = 1, kLate = 2 };
+enum Phase { kFixed = 0, kUpdate = 1, kLate = 2, kPreRender = 3 };
 
 bool RunsBefore(const Component* a, const Component* b);
 
@@ -592,6 +592,7 @@ void Engine::RegisterBehaviour(Behaviour* b) {
     if (type.hasFixedUpdate) phaseAdds_[kFixed].push_back(b);
     if (type.hasUpdate) phaseAdds_[kUpdate].push_back(b);
     if (type.hasLateUpdate) phaseAdds_[kLate].push_back(b);
+    if (type.hasPreRender) phaseAdds_[kPreRender].push_back(b);
 }
 
 namespace {
@@ -617,7 +618,8 @@ void Engine::RunPhase(int phase) {
         switch (phase) {
             case kFixed: b->FixedUpdate(); break;
             case kUpdate: b->Update(); break;
-            default: b->LateUpdate(); break;
+            case kLate: b->LateUpdate(); break;
+            default: b->PreRender(); break;
         }
     }
     iteratingPhase_[phase] = false;
@@ -692,6 +694,8 @@ void Engine::RunFrame(float unscaledDeltaTime) {
     SweepRoutines();
     CompactLists();
 }
+
+void Engine::RunPreRender() { RunPhase(kPreRender); }
 
 void Engine::CompactLists() {
     for (GameObject* go : freedObjects_) FreeObject(go);

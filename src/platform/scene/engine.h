@@ -81,6 +81,13 @@ public:
     // Services run in the order added.
     void AddService(EngineService* service) { services_.push_back(service); }
     void RemoveService(EngineService* service);
+    // The first added service of type T (or derived from it), or none.
+    template <class T>
+    T* FindService() const {
+        for (EngineService* s : services_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
 
     // Services the engine owns, one per type (the audio device, the ad mediation): a module makes its
     // own on first use. They outlive every object of the engine.
@@ -152,6 +159,9 @@ public:
     // (FixedUpdate then the physics step), Update, routines, invocations, LateUpdate, render, destruction.
     void RunFrame(float unscaledDeltaTime);
     bool inFrame() const { return inFrame_; }
+    // Every started, enabled behaviour's PreRender, in execution order. The renderer calls it before it
+    // draws a picture (never in a headless run), so it is the home of purely visual updates.
+    void RunPreRender();
     // Work that must wait until nothing of the frame is on the stack (scene switches).
     void AtEndOfFrame(std::function<void()> fn) { endOfFrame_.push_back(std::move(fn)); }
 
@@ -239,9 +249,9 @@ private:
     uint64_t nextSequence_ = 0;
 
     // Behaviours with each per-frame hook, in execution order; holes (nullptr) are compacted after the frame.
-    std::vector<Behaviour*> phaseLists_[3];
-    std::vector<Behaviour*> phaseAdds_[3];
-    bool iteratingPhase_[3] = {false, false, false};
+    std::vector<Behaviour*> phaseLists_[4];
+    std::vector<Behaviour*> phaseAdds_[4];
+    bool iteratingPhase_[4] = {false, false, false, false};
     std::vector<Component*> pendingStarts_;
 
     std::vector<std::unique_ptr<Routine>> routines_;

@@ -209,6 +209,7 @@ const TypeInfo* BuildTypeInfo(const char* name, int order, bool abstractType) {
         info->hasUpdate = !std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>;
         info->hasFixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>;
         info->hasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>;
+        info->hasPreRender = !std::is_same_v<decltype(&T::PreRender), void (Behaviour::*)()>;
     }
     if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
         TypeBuilder<T> builder(*info);

@@ -37,7 +37,7 @@ struct TypeInfo {
     const TypeInfo* base = nullptr;
     std::function<std::unique_ptr<Component>()> factory;  // empty for abstract types
     int executionOrder = 0;
-    bool hasStart = false, hasUpdate = false, hasFixedUpdate = false, hasLateUpdate = false;
+    bool hasStart = false, hasUpdate = false, hasFixedUpdate = false, hasLateUpdate = false, hasPreRender = false;
     bool isBehaviour = false;
     bool allowMultiple = true;
     std::vector<FieldInfo> fields;  // own fields first, then the base's (filled by registration)
