@@ -72,6 +72,20 @@ std::string FindCinematicCamera(Engine& engine) {
     return search(session->transform(), "");
 }
 
+void RegisterTrackScene(Engine& engine, const std::filesystem::path& file, const std::string& sceneName,
+                        TrackBuildOptions options) {
+    if (options.cinematicCamera.empty()) options.cinematicCamera = FindCinematicCamera(engine);
+    engine.sceneManager().RegisterSceneBuilder(sceneName, [file, options](Json& doc, std::string& error) {
+        TrackDefinition def;
+        return ReadTrackFile(file, def, error) && BuildTrackScene(def, doc, &error, options, nullptr);
+    });
+}
+
+void RegisterShippedTrackScenes(Engine& engine, const TrackBuildOptions& options) {
+    for (const ShippedTrack& t : ShippedTracks())
+        RegisterTrackScene(engine, engine.assetsFolder() / t.file, t.name, options);
+}
+
 bool LoadTrackScene(Engine& engine, const std::filesystem::path& file, std::string* error,
                     TrackBuildOptions options, TrackBuildInfo* info) {
     std::string why;
@@ -86,6 +100,8 @@ bool LoadTrackScene(Engine& engine, const std::filesystem::path& file, std::stri
         if (error) *error = why;
         return false;
     }
+    // Restarting the race loads the scene again by its name: it is built again from the same file.
+    RegisterTrackScene(engine, file, def.name, options);
     if (!engine.sceneManager().LoadSceneFromJson(doc, def.name, &why)) {
         if (error) *error = file.string() + ": the track's scene does not load: " + why;
         return false;

@@ -31,7 +31,15 @@ bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& asse
 // viewpoints.
 std::string FindCinematicCamera(Engine& engine);
 
-// Reads a track file, builds its scene and loads it as the engine's active scene, named after the track.
+// Makes the scene named `sceneName` load by building `file` again (the scene manager asks for it by
+// name: a restart, the menu's background load).
+void RegisterTrackScene(Engine& engine, const std::filesystem::path& file, const std::string& sceneName,
+                        TrackBuildOptions options = {});
+// Every shipped track's scene, by the track's name.
+void RegisterShippedTrackScenes(Engine& engine, const TrackBuildOptions& options = {});
+
+// Reads a track file, builds its scene and loads it as the engine's active scene, named after the track;
+// the scene stays registered under that name, so loading it again by name (a restart) rebuilds it.
 // False with the reason in `error` (a broken file, a missing asset named by the scene).
 bool LoadTrackScene(Engine& engine, const std::filesystem::path& file, std::string* error = nullptr,
                     TrackBuildOptions options = {}, TrackBuildInfo* info = nullptr);

@@ -49,6 +49,28 @@ std::filesystem::path SceneManager::ScenePath(std::string_view name) const {
 
 Scene& SceneManager::GetActiveScene() { return engine_.activeScene(); }
 
+void SceneManager::RegisterSceneBuilder(std::string name, SceneBuilder build) {
+    builders_[std::move(name)] = std::move(build);
+}
+
+bool SceneManager::HasScene(std::string_view name) const {
+    if (!ValidSceneName(name)) return false;
+    return builders_.find(name) != builders_.end() || std::filesystem::exists(ScenePath(name));
+}
+
+bool SceneManager::ReadDocument(std::string_view name, nlohmann::json& doc, std::string& label,
+                                std::string& error) const {
+    if (auto it = builders_.find(name); it != builders_.end()) {
+        label = "scene \"" + std::string(name) + "\"";
+        if (it->second(doc, error)) return true;
+        error = label + ": " + error;
+        return false;
+    }
+    const auto path = ScenePath(name);
+    label = path.string();
+    return ReadJsonFile(path, doc, error);
+}
+
 bool SceneManager::Build(const nlohmann::json& doc, std::string_view name, const std::string& label,
                          std::string* error) {
     Scene* staging = engine_.CreateStagingScene(std::string(name));
@@ -68,16 +90,16 @@ bool SceneManager::LoadNow(std::string_view name, std::string* error) {
     if (!ValidSceneName(name)) {
         why = "scene \"" + std::string(name) + "\": not a scene name";
     } else {
-        auto path = ScenePath(name);
         nlohmann::json doc;
-        if (ReadJsonFile(path, doc, why) && Build(doc, name, path.string(), &why)) return true;
+        std::string label;
+        if (ReadDocument(name, doc, label, why) && Build(doc, name, label, &why)) return true;
     }
     if (error) *error = why;
     return false;
 }
 
 bool SceneManager::LoadScene(std::string_view name) {
-    if (!ValidSceneName(name) || !std::filesystem::exists(ScenePath(name))) {
+    if (!HasScene(name)) {
         Log::Error("scene \"" + std::string(name) + "\" cannot be loaded: no file " + ScenePath(name).string());
         return false;
     }
@@ -124,12 +146,19 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
     pending_ = std::make_unique<Pending>();
     pending_->name = std::string(name);
     pending_->op = op;
-    auto path = ScenePath(name);
-    pending_->label = path.string();
-    // Reading and parsing touch no scene object, so they can leave the main thread.
-    pending_->parse = std::async(std::launch::async, [path] {
+    // Reading, parsing and building a document touch no scene object, so they can leave the main thread
+    // (with their own copy of the builder, so registering another scene meanwhile is safe).
+    SceneBuilder build;
+    if (auto it = builders_.find(name); it != builders_.end()) build = it->second;
+    const auto path = ScenePath(name);
+    pending_->label = build ? "scene \"" + std::string(name) + "\"" : path.string();
+    pending_->parse = std::async(std::launch::async, [build, path, label = pending_->label] {
         Parsed p;
-        ReadJsonFile(path, p.doc, p.error);
+        if (!build) {
+            ReadJsonFile(path, p.doc, p.error);
+        } else if (!build(p.doc, p.error)) {
+            p.error = label + ": " + p.error;
+        }
         return p;
     });
     return op;

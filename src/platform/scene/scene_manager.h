@@ -1,7 +1,9 @@
 // Loading scenes by name from assets/scenes/<name>.json, at once or in the background behind a progress value.
 #pragma once
 
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +47,14 @@ public:
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
     Scene& GetActiveScene();
 
+    // A scene that is built in code rather than read from a file (a race track made from its centre line):
+    // loading `name`, at once or in the background, asks `build` for the scene document. A built scene
+    // wins over a file of the same name. `build` may run on a worker thread (background loads), so it
+    // must not touch scene objects; false and the reason in `error` when it cannot build.
+    using SceneBuilder = std::function<bool(nlohmann::json& doc, std::string& error)>;
+    void RegisterSceneBuilder(std::string name, SceneBuilder build);
+    bool HasScene(std::string_view name) const;
+
     std::filesystem::path ScenePath(std::string_view name) const;
     // Called by the engine every frame, after LateUpdate.
     void Update();
@@ -59,8 +69,12 @@ private:
     bool LoadNow(std::string_view name, std::string* error);
     bool Build(const nlohmann::json& doc, std::string_view name, const std::string& label, std::string* error);
 
+    // The document and the label its errors are reported under.
+    bool ReadDocument(std::string_view name, nlohmann::json& doc, std::string& label, std::string& error) const;
+
     Engine& engine_;
     std::unique_ptr<Pending> pending_;
+    std::map<std::string, SceneBuilder, std::less<>> builders_;
 };
 
 }  // namespace nl
