@@ -32,6 +32,8 @@
 #include "race/statistics.h"
 #include "race/time_trial_config.h"
 #include "ui/race_ui.h"
+#include "ui/racer_name.h"
+#include "ui/racer_pointer.h"
 #include "vehicle/car_controller.h"
 
 namespace nl {
@@ -463,21 +465,40 @@ void RaceManager::SpawnRacers() {
     }
 }
 
+namespace {
+
+// A copy of a marker template and its marker component, which the caller points at its racer. A template
+// without that component is reported once per template; its copies then follow no one.
+template <class Marker>
+Marker* SpawnMarker(const TemplateRef& marker, const char* field, bool& reported) {
+    GameObject* copy = Instantiate(marker.get());
+    auto* component = copy ? copy->GetComponentInChildren<Marker>(true) : nullptr;
+    if (!component && !reported) {
+        Log::Warning(std::string("The ") + field + " template \"" + marker.path + "\" has no " +
+                     Marker::StaticType().name + "; its copies follow no racer.");
+        reported = true;
+    }
+    return component;
+}
+
+}  // namespace
+
 void RaceManager::SetRacerPreferences() {
     const std::vector<Statistics*> racers = FindObjectsOfType<Statistics>();
     if (opponentNamesList.empty()) LoadRacerNames();
 
     bool warnedNames = false;
+    bool reportedPlayerPointer = false, reportedOpponentPointer = false, reportedRacerName = false;
     for (Statistics* racer : racers) {
         GameObject* go = racer->gameObject();
         go->name = ReplaceString(go->name, "(Clone)");
 
         if (go->CompareTag("Player")) {
             if (assignPlayerName) racer->racerDetails.racerName = playerName;
-            if (showRacerPointers && playerPointer) {
-                Instantiate(playerPointer.get());
-                // The marker's target is set to the racer here once the racer pointer exists.
-            }
+            if (showRacerPointers && playerPointer)
+                if (auto* pointer =
+                        SpawnMarker<RacerPointer>(playerPointer, "playerPointer", reportedPlayerPointer))
+                    pointer->target = go->transform()->root();
             continue;
         }
 
@@ -494,14 +515,15 @@ void RaceManager::SetRacerPreferences() {
                 warnedNames = true;
             }
         }
-        if (showRacerNames && racerName) {
-            Instantiate(racerName.get());
-            // The name tag's target is set and it is initialised here once the name tag exists.
-        }
-        if (showRacerPointers && opponentPointer) {
-            Instantiate(opponentPointer.get());
-            // The marker's target is set to the racer here once the racer pointer exists.
-        }
+        if (showRacerNames && racerName)
+            if (auto* tag = SpawnMarker<RacerName>(racerName, "racerName", reportedRacerName)) {
+                tag->target = go->transform()->root();
+                tag->Initialize();
+            }
+        if (showRacerPointers && opponentPointer)
+            if (auto* pointer =
+                    SpawnMarker<RacerPointer>(opponentPointer, "opponentPointer", reportedOpponentPointer))
+                pointer->target = go->transform()->root();
         if (auto* control = racer->GetComponent<OpponentControl>()) control->SetDifficulty(aiDifficulty);
     }
 }
