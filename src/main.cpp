@@ -1,5 +1,7 @@
 // The nitrolap command.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <iostream>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "demo/demo_runner.h"
 #include "demo/headless_race.h"
+#include "demo/windowed_race.h"
 #include "platform/app/command_line.h"
 
 namespace {
@@ -15,8 +18,11 @@ const char* kUsage =
     "usage: nitrolap [options] [command]\n"
     "\n"
     "commands:\n"
-    "  race --headless       one race on a track, every car (yours too) driven by the computer, simulated as fast as\n"
-    "                        the machine allows; the results table on standard output (see the race options)\n"
+    "  race                  one race on a track in a window, every car (yours too) driven by the computer for now;\n"
+    "                        the results table on standard output when it ends (or when the window is closed).\n"
+    "                        F11 or Alt+Enter: fullscreen. Without a display it runs headless instead\n"
+    "  race --headless       the same race without a window, simulated as fast as the machine allows\n"
+    "  race --screenshot F   one picture of the race at a moment (--at) written to the PNG file F; needs no display\n"
     "  demo                  the demo oval with cars on simple line-following drivers (the default command)\n"
     "\n"
     "options:\n";
@@ -38,6 +44,12 @@ std::vector<nl::OptionSpec> Options() {
         {"vehicle", "V", "race: the player's vehicle, CAR_1..CAR_4 (default CAR_1)"},
         {"json", "", "race: print the results as JSON"},
         {"list", "", "race: list the tracks, vehicles, race types and difficulties, and exit"},
+        {"no-vsync", "", "race: draw as fast as the machine allows instead of at the display's rate"},
+        {"fullscreen", "", "race: start in fullscreen (F11 or Alt+Enter switches)"},
+        {"size", "WxH", "race: the window's size, or the screenshot's, in pixels (default 1280x720)"},
+        {"screenshot", "FILE.png", "race: simulate to --at, draw one picture and write it to FILE.png (no display needed)"},
+        {"at", "SECONDS", "race --screenshot: the moment of race time to show (default 5)"},
+        {"camera", "C", "race --screenshot: chase, first-person, cinematic or orbit (default chase)"},
     };
 }
 
@@ -46,14 +58,34 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// "640x360" -> 640 and 360.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
+    if (x > 6 || text.size() - x - 1 > 6) return false;  // 7 digits is out of range anyway
+    width = std::stoi(text.substr(0, x));
+    height = std::stoi(text.substr(x + 1));
+    return true;
+}
+
 int RunRace(nl::CommandLine& cli) {
     if (cli.Has("cars")) return UsageError("--cars belongs to the demo; a race takes --opponents");
     if (cli.Has("list")) {
         nl::ListRaceContent("", std::cout);
         return 0;
     }
-    if (!cli.Has("headless"))
-        return UsageError("this build has no window yet: run the race with --headless");
+    const bool headless = cli.Has("headless");
+    const bool screenshot = cli.Has("screenshot");
+    if (headless && screenshot) return UsageError("--screenshot draws a picture: it does not go with --headless");
+    for (const char* shotOnly : {"at", "camera"})
+        if (cli.Has(shotOnly) && !screenshot) return UsageError(std::string("--") + shotOnly + " goes with --screenshot");
+    if (screenshot || headless)
+        for (const char* windowOnly : {"no-vsync", "fullscreen"})
+            if (cli.Has(windowOnly))
+                return UsageError(std::string("--") + windowOnly + " is for the race in a window");
+    if (headless && cli.Has("size")) return UsageError("--size is for the window or the screenshot");
     nl::HeadlessRaceOptions options;
     long long seed = 1, laps = options.laps, opponents = options.opponents;
     if (!cli.IntValue("seed", 0, 0x7fffffffffffffffLL, seed) || !cli.IntValue("laps", 1, 8, laps) ||
@@ -68,7 +100,37 @@ int RunRace(nl::CommandLine& cli) {
     options.vehicle = cli.Value("vehicle").value_or(options.vehicle);
     options.json = cli.Has("json");
     options.progress = !cli.Has("quiet") && isatty(STDERR_FILENO);
-    return nl::RunHeadlessRace(options, std::cout, std::cerr);
+    if (headless) return nl::RunHeadlessRace(options, std::cout, std::cerr);
+
+    int width = 1280, height = 720;
+    if (auto size = cli.Value("size"); size && !ParseSize(*size, width, height))
+        return UsageError("--size takes WIDTHxHEIGHT in pixels, like 1280x720, not '" + *size + "'");
+    if (screenshot) {
+        if (cli.Has("json")) return UsageError("--json goes with the race's results, not a screenshot");
+        nl::ScreenshotOptions shot;
+        shot.race = options;
+        shot.file = cli.Value("screenshot").value_or("");
+        shot.width = width;
+        shot.height = height;
+        shot.camera = cli.Value("camera").value_or(shot.camera);
+        if (auto at = cli.Value("at")) {
+            char* end = nullptr;
+            shot.at = std::strtod(at->c_str(), &end);
+            if (at->empty() || !end || *end != '\0' || !std::isfinite(shot.at))
+                return UsageError("--at takes seconds of race time, like 5 or 12.5, not '" + *at + "'");
+        }
+        return nl::TakeRaceScreenshot(shot, std::cout, std::cerr);
+    }
+    if (width < 320 || height < 200 || width > 16384 || height > 16384)
+        return UsageError("the window size " + std::to_string(width) + "x" + std::to_string(height) +
+                          " is out of range: at least 320x200, at most 16384 a side");
+    nl::WindowedRaceOptions windowed;
+    windowed.race = options;
+    windowed.width = width;
+    windowed.height = height;
+    windowed.vsync = !cli.Has("no-vsync");
+    windowed.fullscreen = cli.Has("fullscreen");
+    return nl::RunWindowedRace(windowed, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -89,7 +151,8 @@ int main(int argc, char** argv) {
     if (cli.positional().size() > 1) return UsageError("unexpected argument '" + cli.positional()[1] + "'");
     if (command == "race") return RunRace(cli);
     if (command != "demo") return UsageError("unknown command '" + command + "' (commands: race, demo)");
-    for (const char* raceOnly : {"headless", "track", "type", "opponents", "difficulty", "vehicle", "json", "list"})
+    for (const char* raceOnly : {"headless", "track", "type", "opponents", "difficulty", "vehicle", "json", "list",
+                                 "no-vsync", "fullscreen", "size", "screenshot", "at", "camera"})
         if (cli.Has(raceOnly)) return UsageError(std::string("--") + raceOnly + " belongs to the race command");
 
     nl::DemoOptions options;

@@ -1,347 +1,36 @@
 #include "demo/headless_race.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <ctime>
-#include <filesystem>
 
-#include <nlohmann/json.hpp>
-
-#include "content/track_catalog.h"
-#include "content/track_definition.h"
-#include "control/player_control.h"
-#include "menu/player_data.h"
-#include "platform/core/log.h"
-#include "platform/physics/physics_world.h"
+#include "demo/race_run.h"
 #include "platform/scene/engine.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
-#include "race/drift_point_controller.h"
-#include "race/progress_tracker.h"
-#include "race/race_manager.h"
-#include "race/statistics.h"
 
 namespace nl {
 
-namespace {
-
-constexpr float kFrameTime = 0.02f;  ///< s: one physics step per frame, so every clock reads in whole steps
-
-const char* kDifficulties[] = {"Easy", "Medium", "Hard"};
-
-std::string Join(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& s : items) out += (out.empty() ? "" : ", ") + s;
-    return out;
-}
-
-std::vector<std::string> Vehicles(const std::filesystem::path& assets) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(assets / "resources" / "PlayerVehicles", ec))
-        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::filesystem::path AssetsFolder(const std::string& given) {
-    if (!given.empty()) return given;
-    MemoryStore store;
-    Engine probe(EngineConfig{0, {}, &store});
-    return probe.assetsFolder();
-}
-
-std::string LapTime(float seconds) { return seconds > 0 ? RaceManager::FormatTime(seconds) : "--:--:--"; }
-
-const char* MedalName(int medal) {
-    switch (medal) {
-        case 1: return "Gold";
-        case 2: return "Silver";
-        case 3: return "Bronze";
-        default: return "None";
-    }
-}
-
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-// Left-aligned columns, two spaces apart.
-void PrintTable(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
-    std::vector<size_t> widths;
-    for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) {
-            if (widths.size() <= c) widths.push_back(0);
-            widths[c] = std::max(widths[c], row[c].size());
-        }
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            std::string cell = row[c];
-            if (c + 1 < row.size()) cell.resize(widths[c] + 2, ' ');
-            line += cell;
-        }
-        out << line << "\n";
-    }
-}
-
-// Everything the progress bar and the end of the race need, followed once per frame.
-struct RacerWatch {
-    Ref<Statistics> stats;
-    Vector3 lastPosition;
-    int respawns = 0;
-    // Lap times on the racer's race clock (its total time): its own lap clock counts down in some race
-    // types.
-    int lap = 1;
-    float lapStart = 0;
-    float bestLap = 0;
-};
-
-}  // namespace
-
-const std::vector<std::string>& RaceTypeNames() {
-    static const std::vector<std::string> names = {"Circuit",     "LapKnockout", "TimeTrial", "SpeedTrap",
-                                                   "Checkpoints", "Elimination", "Drift"};
-    return names;
-}
-
-void ListRaceContent(const std::string& assetsFolder, std::ostream& out) {
-    std::filesystem::path assets = AssetsFolder(assetsFolder);
-    out << "tracks:\n";
-    for (const ShippedTrack& t : ShippedTracks()) {
-        TrackDefinition def;
-        std::string error;
-        std::string about;
-        if (ReadTrackFile(assets / t.file, def, error)) about = def.description;
-        out << "  " << t.name << (about.empty() ? "" : "  - " + about) << "\n";
-    }
-    out << "vehicles:\n";
-    for (const std::string& v : Vehicles(assets)) out << "  " << v << "\n";
-    out << "race types:\n";
-    for (const std::string& r : RaceTypeNames()) out << "  " << r << "\n";
-    out << "difficulties:\n";
-    for (const char* d : kDifficulties) out << "  " << d << "\n";
-}
-
 int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& result, std::ostream& err) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    // The race's engine, made first: it finds the assets folder the options are checked against. The menu
-    // hands a race its configuration through the store; so does this (below).
-    MemoryStore store;
-    Engine engine(EngineConfig{options.seed, options.assetsFolder, &store});
-    const std::filesystem::path assets = engine.assetsFolder();
-    auto fail = [&err](int code, const std::string& message) {
-        err << "nitrolap: " << message << "\n";
-        return code;
-    };
-
-    // The options, each checked against what there is.
-    const auto& types = RaceTypeNames();
-    auto type = std::find(types.begin(), types.end(), options.type);
-    if (type == types.end())
-        return fail(2, "unknown race type '" + options.type + "' (race types: " + Join(types) + ")");
-    if (std::find(std::begin(kDifficulties), std::end(kDifficulties), options.difficulty) == std::end(kDifficulties))
-        return fail(2, "unknown difficulty '" + options.difficulty + "' (difficulties: Easy, Medium, Hard)");
-    const std::vector<std::string> vehicles = Vehicles(assets);
-    if (std::find(vehicles.begin(), vehicles.end(), options.vehicle) == vehicles.end())
-        return fail(2, "unknown vehicle '" + options.vehicle + "' (vehicles: " + Join(vehicles) + ")");
-    if (options.laps < 1 || options.laps > 8) return fail(2, "--laps must be 1..8");
-    if (options.opponents < 0 || options.opponents > 7) return fail(2, "--opponents must be 0..7");
-    std::filesystem::path trackFile;
-    std::string error;
-    const std::string trackArg = options.track.empty() && !ShippedTracks().empty() ? ShippedTracks().front().name
-                                                                                     : options.track;
-    if (!ResolveTrack(trackArg, assets, trackFile, error)) return fail(2, error);
-    TrackDefinition def;
-    if (!ReadTrackFile(trackFile, def, error)) return fail(2, error);
-
-    engine.SetPhysics(CreateBulletWorld(engine));
-    // A fresh player (the first start sets up the balance and clears the store), then the configuration.
-    PlayerData::ResetForTests();
-    PlayerData::LoadCurrency();
-    store.SetString("PlayerVehicle", options.vehicle);
-    store.SetInt("Laps", options.laps);
-    store.SetInt("Opponents", options.opponents);
-    store.SetString("AiDifficulty", options.difficulty);
-    store.SetString("RaceType", options.type);
-    TrackBuildOptions build;
-    build.cinematicCamera = FindCinematicCamera(engine);
-    // Track scenes load the race's configuration from the store, as after the menu.
-    if (!LoadTrackScene(engine, trackFile, &error, build)) return fail(1, error);
-
-    result = HeadlessRaceResult{};
-    result.track = def.name;
-    result.type = options.type;
-    const auto raceType = static_cast<RaceManager::RaceType>(type - types.begin());
-    const double limit = options.maxRaceSeconds > 0 ? options.maxRaceSeconds : 1200.0 * options.laps;
-
-    std::vector<RacerWatch> watch;
-    int lastPercent = -1;
-    bool ended = false;
-    double raceTime = 0;
-    for (int64_t frame = 0; raceTime < limit; ++frame) {
-        engine.RunFrame(kFrameTime);
-        raceTime += kFrameTime;
-        RaceManager* rm = RaceManager::instance;
-        if (!rm) return fail(1, "the track's scene has no race manager");
-        if (frame == 0) {
-            result.startupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-            for (Statistics* s : FindObjectsOfType<Statistics>()) watch.push_back({s, s->transform()->position()});
-            if (watch.empty()) return fail(1, "no racer was spawned (see the messages above)");
-            result.laps = rm->totalLaps;
-        }
-        bool allDone = true;
-        float completion = 0;
-        for (RacerWatch& w : watch) {
-            Statistics* s = w.stats.get();
-            if (!s) continue;
-            // The player's car is driven by the computer too, whatever hands it back to the player.
-            if (auto* pc = s->GetComponent<PlayerControl>(); pc && pc->enabled()) s->AIMode();
-            const Vector3 p = s->transform()->position();
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return fail(1, "racer " + s->racerDetails.racerName + " left the world (its position is not a number)");
-            // A respawn is the only way a car moves 15 m in one 20 ms frame.
-            if ((p - w.lastPosition).magnitude() > 15.0f) ++w.respawns;
-            w.lastPosition = p;
-            if (s->lap > w.lap) {
-                const float lapTime = s->totalTimeCounter - w.lapStart;
-                if (lapTime > 0 && (w.bestLap == 0 || lapTime < w.bestLap)) w.bestLap = lapTime;
-                w.lapStart = s->totalTimeCounter;
-            }
-            w.lap = s->lap;
-            bool done = s->finishedRace || s->knockedOut;
-            if (raceType == RaceManager::RaceType::TimeTrial) done = done || s->lap > options.laps;
-            allDone = allDone && done;
-            float c = done ? 100.0f : 0.0f;
-            if (!done) {
-                if (auto* pt = s->GetComponent<ProgressTracker>(); pt && pt->circuit && pt->circuit->Length() > 0)
-                    c = std::clamp(pt->progressDistance / (pt->circuit->Length() * static_cast<float>(options.laps)) * 100.0f,
-                                   0.0f, 100.0f);
-            }
-            completion += c;
-        }
-        if (options.progress) {
-            int percent = static_cast<int>(completion / static_cast<float>(watch.size()));
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                std::string bar(static_cast<size_t>(percent / 4), '#');
-                bar.resize(25, '.');
-                err << "\r[" << bar << "] " << percent << "% " << Fixed(raceTime, 0) << " s" << std::flush;
-            }
-        }
-        // The player's results panel comes 3 s after the finish; a knocked-out player sees the fail panel.
-        const bool settled = rm->_raceState == RaceManager::RaceState::Complete ||
-                             rm->_raceState == RaceManager::RaceState::KnockedOut ||
-                             raceType == RaceManager::RaceType::TimeTrial;
-        if (allDone && settled) {
-            ended = true;
-            break;
-        }
+    RaceRun run;
+    if (const int code = run.Start(options, err); code != 0) return code;
+    RaceRun::Step step = RaceRun::Step::Continue;
+    while (step == RaceRun::Step::Continue && !run.timeUp()) {
+        run.engine().RunFrame(RaceRun::kFrameTime);
+        step = run.AfterFrame(err);
     }
-    if (options.progress) err << "\r" << std::string(40, ' ') << "\r" << std::flush;
-
-    result.raceSeconds = raceTime;
-    result.ended = ended;
-    for (RacerWatch& w : watch) {
-        Statistics* s = w.stats.get();
-        if (!s) continue;
-        HeadlessRacerResult r;
-        r.name = s->racerDetails.racerName;
-        r.vehicle = s->racerDetails.vehicleName.empty() ? s->gameObject()->name : s->racerDetails.vehicleName;
-        r.player = s->gameObject()->CompareTag("Player");
-        r.finished = s->finishedRace && !s->knockedOut;
-        r.knockedOut = s->knockedOut;
-        r.laps = std::max(0, s->lap - 1);
-        r.bestLap = w.bestLap;
-        r.totalTime = s->totalTimeCounter;
-        r.speedRecord = s->speedRecord;
-        if (auto* drift = s->GetComponent<DriftPointController>()) r.driftPoints = drift->totalDriftPoints;
-        r.medal = s->rank;
-        r.position = s->rank;
-        r.respawns = w.respawns;
-        result.racers.push_back(std::move(r));
-    }
-    // Ranks as the rank manager last wrote them; the racers still in the race come first.
-    std::stable_sort(result.racers.begin(), result.racers.end(), [](const auto& a, const auto& b) {
-        if (a.knockedOut != b.knockedOut) return !a.knockedOut;
-        return a.position < b.position;
-    });
-    for (size_t i = 0; i < result.racers.size(); ++i) result.racers[i].position = static_cast<int>(i + 1);
+    if (step == RaceRun::Step::Failed) return run.exitCode();
+    run.EndProgress(err);
+    run.Collect(result);
     return 0;
 }
 
 int RunHeadlessRace(const HeadlessRaceOptions& options, std::ostream& out, std::ostream& err) {
-    // Race messages would fight with the progress bar; warnings and errors still show.
-    auto previous = Log::SetSink([&err](LogLevel level, std::string_view text) {
-        if (level != LogLevel::Info) err << (level == LogLevel::Warning ? "warning: " : "error: ") << text << "\n";
-    });
-    const auto wallStart = std::chrono::steady_clock::now();
+    RaceLogToErrors quiet(err);
+    const double wallStart = WallSeconds();
     const std::clock_t cpuStart = std::clock();
     HeadlessRaceResult result;
     const int code = RunHeadlessRace(options, result, err);
-    Log::SetSink(std::move(previous));
+    quiet.Restore();
     if (code != 0) return code;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-
-    const bool speedTrap = result.type == "SpeedTrap";
-    const bool drift = result.type == "Drift";
-    if (options.json) {
-        nlohmann::ordered_json j;
-        j["track"] = result.track;
-        j["type"] = result.type;
-        j["laps"] = result.laps;
-        j["seed"] = options.seed;
-        j["raceSeconds"] = std::round(result.raceSeconds * 100) / 100;
-        j["ended"] = result.ended;
-        j["racers"] = nlohmann::ordered_json::array();
-        for (const auto& r : result.racers) {
-            nlohmann::ordered_json o;
-            o["position"] = r.position;
-            o["name"] = r.name;
-            o["vehicle"] = r.vehicle;
-            o["player"] = r.player;
-            o["status"] = r.knockedOut ? "knocked out" : r.finished ? "finished" : "running";
-            o["laps"] = r.laps;
-            o["bestLap"] = r.bestLap > 0 ? nlohmann::ordered_json(std::round(r.bestLap * 100) / 100) : nullptr;
-            o["totalTime"] = std::round(r.totalTime * 100) / 100;
-            if (speedTrap) o["speedRecord"] = r.speedRecord;
-            if (drift) {
-                o["driftPoints"] = r.driftPoints;
-                o["medal"] = MedalName(r.medal);
-            }
-            o["respawns"] = r.respawns;
-            j["racers"].push_back(std::move(o));
-        }
-        out << j.dump(2) << "\n";
-    } else {
-        out << result.track << " - " << result.type << ", " << result.laps << (result.laps == 1 ? " lap" : " laps")
-            << ", seed " << options.seed << "\n\n";
-        std::vector<std::vector<std::string>> rows;
-        std::vector<std::string> head = {"Pos", "Name", "Vehicle", "Best lap", "Total"};
-        if (speedTrap) head.push_back("Speed record");
-        if (drift) head.insert(head.end(), {"Drift points", "Medal"});
-        rows.push_back(head);
-        for (const auto& r : result.racers) {
-            std::string total = r.knockedOut ? "Knocked Out" : r.finished ? LapTime(r.totalTime) : "Running...";
-            std::vector<std::string> row = {std::to_string(r.position), r.name + (r.player ? " *" : ""), r.vehicle,
-                                            LapTime(r.bestLap), total};
-            if (speedTrap) row.push_back(Fixed(r.speedRecord, 0) + " mph");
-            if (drift) row.insert(row.end(), {FormatN0(r.driftPoints), MedalName(r.medal)});
-            rows.push_back(std::move(row));
-        }
-        PrintTable(rows, out);
-        out << "\n* the player's car, driven by the computer\n";
-        if (!result.ended) out << "The race did not end within " << Fixed(result.raceSeconds, 0) << " s of race time.\n";
-    }
-    err << Fixed(result.raceSeconds, 1) << " race seconds in " << Fixed(wall, 2) << " s wall, " << Fixed(cpu, 2)
-        << " s CPU (" << Fixed(wall > 0 ? result.raceSeconds / wall : 0, 0) << "x real time), start-up "
-        << Fixed(result.startupSeconds, 2) << " s, " << result.racers.size()
-        << (result.racers.size() == 1 ? " racer\n" : " racers\n");
+    PrintRaceResults(options, result, WallSeconds() - wallStart, cpu, out, err);
     return 0;
 }
 

@@ -41,6 +41,10 @@ public:
     virtual int refreshRate() const = 0;
 };
 
+// Whether a window can be shown at all: a display server to talk to (DISPLAY or WAYLAND_DISPLAY), or a
+// video driver chosen explicitly (SDL_VIDEODRIVER, e.g. offscreen). `why` says what is missing.
+bool DisplayAvailable(std::string& why);
+
 // A window with a current OpenGL 3.3 core context (double-buffered, 24-bit depth, 8-bit stencil).
 // Nullptr and the reason in `error` when there is no display or no such context.
 std::unique_ptr<Window> CreateSdlWindow(const WindowConfig& config, std::string& error);
