@@ -49,7 +49,7 @@ struct TextLayout {
 };
 
 class Font {
-  public:
+public:
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -82,7 +82,7 @@ class Font {
     // change of generation has stale UVs and is built again.
     uint64_t generation() const { return generation_; }
 
-  private:
+private:
     Font();
     struct Glyph {
         int x = 0, y = 0, w = 0, h = 0;  // atlas pixels, rows from the top; w == 0: nothing to draw

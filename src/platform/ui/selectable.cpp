@@ -1,5 +1,8 @@
 #include "platform/ui/selectable.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/graphic.h"
 
 namespace nl {
@@ -18,6 +21,15 @@ void Selectable::HandlePointerUp() {
     bool was = pressed_;
     pressed_ = false;
     if (was && IsInteractable()) onPointerUp.Invoke();
+}
+
+Color Selectable::CurrentTint() const {
+    const Color& c = !IsInteractable() ? colors.disabledColor
+                     : pressed_        ? colors.pressedColor
+                     : highlighted_    ? colors.highlightedColor
+                                       : colors.normalColor;
+    const float m = std::isfinite(colors.colorMultiplier) ? std::clamp(colors.colorMultiplier, 1.0f, 5.0f) : 1.0f;
+    return Color(std::min(c.r * m, 1.0f), std::min(c.g * m, 1.0f), std::min(c.b * m, 1.0f), std::min(c.a * m, 1.0f));
 }
 
 void Selectable::SimulatePointerDown() { HandlePointerDown(); }

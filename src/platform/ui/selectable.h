@@ -11,18 +11,37 @@
 
 namespace nl {
 
+// How a control tints its target graphic in each state; the graphic's own colour is multiplied by it.
+struct ColorBlock {
+    Color normalColor = Color::white;
+    Color highlightedColor{0.96f, 0.96f, 0.96f, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    float colorMultiplier = 1;  ///< 1..5, brightens every state
+
+    static void Reflect(RecordBuilder<ColorBlock>& r) {
+        r.Field("normalColor", &ColorBlock::normalColor)
+            .Field("highlightedColor", &ColorBlock::highlightedColor)
+            .Field("pressedColor", &ColorBlock::pressedColor)
+            .Field("disabledColor", &ColorBlock::disabledColor)
+            .Field("colorMultiplier", &ColorBlock::colorMultiplier);
+    }
+};
+
 class Selectable : public Behaviour {
     NL_COMPONENT(Selectable, Behaviour)
 
 public:
     bool interactable = true;
     Ref<Graphic> targetGraphic;  // the element that looks pressed; optional
+    ColorBlock colors;
     Event<> onPointerDown;
     Event<> onPointerUp;
 
     static void Reflect(TypeBuilder<Selectable>& t) {
         t.Field("interactable", &Selectable::interactable)
             .Field("targetGraphic", &Selectable::targetGraphic)
+            .Field("colors", &Selectable::colors)
             .Field("onPointerDown", &Selectable::onPointerDown)
             .Field("onPointerUp", &Selectable::onPointerUp)
             .Method("SetInteractable", &Selectable::SetInteractable);
@@ -33,6 +52,11 @@ public:
     bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
     // Held between a pointer down and the matching up.
     bool isPressed() const { return pressed_; }
+    // The pointer is over the control (mouse hover); set by whoever routes pointer movement.
+    void SetHighlighted(bool value) { highlighted_ = value; }
+    bool isHighlighted() const { return highlighted_; }
+    // The tint of the state the control is in now: disabled, pressed, highlighted or normal.
+    Color CurrentTint() const;
 
     // What a finger or mouse does to this control: down, up, and a click (down then up on it).
     // Ignored while the control is not interactable.
@@ -45,10 +69,11 @@ public:
     virtual void HandlePointerUp();
     virtual void HandlePointerClick() {}
 
-    void OnDisable() override { pressed_ = false; }
+    void OnDisable() override { pressed_ = false, highlighted_ = false; }
 
 private:
     bool pressed_ = false;
+    bool highlighted_ = false;
 };
 
 }  // namespace nl

@@ -1,6 +1,10 @@
 #include "platform/ui/sprite.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/scene/engine.h"
 #include "platform/scene/resources.h"
@@ -42,6 +46,55 @@ std::unique_ptr<Sprite> Sprite::Create(Texture2D* texture, std::string& error) {
                   Vector2(0.5f, 0.5f), 100, error);
 }
 
+bool Sprite::ApplySettings(std::string_view json, std::string& error) {
+    nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    for (const auto& [key, value] : doc.items()) {
+        if (key != "border" && key != "pivot" && key != "pixelsPerUnit") {
+            error = "unknown field \"" + key + "\"";
+            return false;
+        }
+    }
+    auto numbers = [&](const char* key, size_t count, float* out) {
+        if (!doc.contains(key)) return true;
+        const auto& v = doc[key];
+        if (!v.is_array() || v.size() != count) {
+            error = std::string("\"") + key + "\" must be an array of " + std::to_string(count) + " numbers";
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) {
+                error = std::string("\"") + key + "\"[" + std::to_string(i) + "] is not a finite number";
+                return false;
+            }
+            out[i] = v[i].get<float>();
+        }
+        return true;
+    };
+    float b[4] = {border.x, border.y, border.z, border.w}, p[2] = {pivot.x, pivot.y}, ppu = pixelsPerUnit;
+    if (!numbers("border", 4, b) || !numbers("pivot", 2, p)) return false;
+    if (doc.contains("pixelsPerUnit")) {
+        const auto& v = doc["pixelsPerUnit"];
+        if (!v.is_number() || !(v.get<double>() > 0) || !std::isfinite(v.get<double>())) {
+            error = "\"pixelsPerUnit\" must be a positive number";
+            return false;
+        }
+        ppu = v.get<float>();
+    }
+    if (b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0 || b[0] + b[2] > rect.width || b[1] + b[3] > rect.height) {
+        error = "border does not fit inside the " + std::to_string(static_cast<int>(rect.width)) + "x" +
+                std::to_string(static_cast<int>(rect.height)) + " sprite";
+        return false;
+    }
+    border = Vector4(b[0], b[1], b[2], b[3]);
+    pivot = Vector2(p[0], p[1]);
+    pixelsPerUnit = ppu;
+    return true;
+}
+
 std::unique_ptr<Sprite> AssetLoader<Sprite>::Load(const std::filesystem::path& file, std::string& error) {
     // The texture goes through the resources cache under the same path, so a sprite and a material that
     // name one picture share one texture.
@@ -54,7 +107,22 @@ std::unique_ptr<Sprite> AssetLoader<Sprite>::Load(const std::filesystem::path& f
     Texture2D* texture = resources.Load<Texture2D>(path, &error);
     if (!texture) return nullptr;
     auto sprite = Sprite::Create(texture, error);
-    if (sprite) sprite->texture.path = path;
+    if (!sprite) return nullptr;
+    sprite->texture.path = path;
+    std::filesystem::path settings = file;
+    settings.replace_extension(".sprite.json");
+    if (std::filesystem::exists(settings, ec)) {
+        std::ifstream in(settings, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            error = settings.string() + ": cannot read the file";
+            return nullptr;
+        }
+        if (!sprite->ApplySettings(text, error)) {
+            error = settings.string() + ": " + error;
+            return nullptr;
+        }
+    }
     return sprite;
 }
 

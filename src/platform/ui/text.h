@@ -8,6 +8,9 @@
 
 namespace nl {
 
+enum class FontStyle { Normal, Bold };
+NL_ENUM(FontStyle, Normal, Bold)
+
 class Text : public Graphic {
     NL_COMPONENT(Text, Graphic)
 
@@ -16,12 +19,14 @@ public:
     int fontSize = 14;  ///< layout units
     TextAlign alignment = TextAlign::UpperLeft;
     float lineSpacing = 1;  ///< multiple of the line height
+    FontStyle fontStyle = FontStyle::Normal;
 
     static void Reflect(TypeBuilder<Text>& t) {
         t.Field("text", &Text::text)
             .Field("fontSize", &Text::fontSize)
             .Field("alignment", &Text::alignment)
             .Field("lineSpacing", &Text::lineSpacing)
+            .Field("fontStyle", &Text::fontStyle)
             .Method("SetText", &Text::SetText)
             .AllowMultiple(false);
     }
