@@ -132,6 +132,7 @@ float Camera::aspect() const {
 // ---- matrices -----------------------------------------------------------------------------------------
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
+    if (customWorldToCamera_) return *customWorldToCamera_;
     Matrix4x4 cameraToWorld = Matrix4x4::TRS(transform()->position(), transform()->rotation(), Vector3::one);
     return Matrix4x4::Scale(Vector3(1, 1, -1)) * cameraToWorld.inverse();
 }

@@ -99,8 +99,12 @@ public:
     void SetAspect(float value) { aspectOverride_ = value; }
     void ResetAspect() { aspectOverride_.reset(); }
 
-    // World to camera space: the object's position and rotation (not its scale), with z flipped.
+    // World to camera space: the object's position and rotation (not its scale), with z flipped, unless
+    // a matrix was set: a mirrored view (a reflection) is no rotation, so it is set as a whole.
     Matrix4x4 worldToCameraMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4& m) { customWorldToCamera_ = m; }
+    void ResetWorldToCameraMatrix() { customWorldToCamera_.reset(); }
+    bool hasCustomWorldToCamera() const { return customWorldToCamera_.has_value(); }
     Matrix4x4 cameraToWorldMatrix() const { return worldToCameraMatrix().inverse(); }
     // From fieldOfView/orthographicSize, aspect and clip planes, unless a custom matrix was set.
     Matrix4x4 projectionMatrix() const;
@@ -129,6 +133,7 @@ private:
     int screenHeight_ = 720;
     std::optional<float> aspectOverride_;
     std::optional<Matrix4x4> customProjection_;
+    std::optional<Matrix4x4> customWorldToCamera_;
 };
 
 }  // namespace nl

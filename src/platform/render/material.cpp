@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/render/camera.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/resources.h"
 
@@ -61,7 +62,19 @@ std::unique_ptr<Material> Material::Clone() const {
     m->color = color;
     m->mainTexture = mainTexture;
     m->floats = floats;
+    m->renderTextures = renderTextures;
     return m;
+}
+
+RenderTexture* Material::GetTexture(std::string_view key) const {
+    auto it = renderTextures.find(key);
+    return it == renderTextures.end() ? nullptr : it->second.get();
+}
+
+void Material::SetTexture(std::string_view key, RenderTexture* texture) {
+    auto it = renderTextures.find(key);
+    if (it == renderTextures.end()) renderTextures.emplace(std::string(key), Ref<RenderTexture>(texture));
+    else it->second = texture;
 }
 
 float Material::GetFloat(std::string_view key, float fallback) const {
@@ -120,8 +133,20 @@ std::unique_ptr<Material> Material::FromJson(std::string_view text, Resources& r
                 }
                 m->floats[name] = f.get<float>();
             }
+        } else if (key == "textures") {
+            if (!value.is_object()) {
+                error = "\"textures\": expected an object of slot names, each null";
+                return nullptr;
+            }
+            for (const auto& [name, slot] : value.items()) {
+                if (!slot.is_null()) {
+                    error = "\"textures\": \"" + name + "\" must be null (the game fills it while it runs)";
+                    return nullptr;
+                }
+                m->renderTextures[name] = nullptr;
+            }
         } else {
-            error = "unknown key \"" + key + "\" (known: shader, color, mainTexture, floats)";
+            error = "unknown key \"" + key + "\" (known: shader, color, mainTexture, floats, textures)";
             return nullptr;
         }
     }
