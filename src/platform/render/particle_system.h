@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/color.h"
 #include "platform/core/math.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/component_macros.h"
@@ -16,15 +17,17 @@ namespace nl {
 class ParticleSystem : public Behaviour {
     NL_COMPONENT(ParticleSystem, Behaviour)
 
-public:
-    bool emissionEnabled = true;  // the automatic emission at rateOverTime ("emission.enabled")
-    float rateOverTime = 10;      ///< particles/s
-    bool playOnAwake = true;      // starts playing when the emitter becomes enabled and active
-    bool looping = true;          // false: emits for `duration` seconds, then stops by itself
-    float duration = 5;           ///< s, one cycle of a non-looping system
-    float startLifetime = 1;      ///< s
-    float startSpeed = 5;         ///< m/s along the emitter's forward axis
-    int maxParticles = 1000;      // alive at once; further emissions are dropped and not counted
+  public:
+    bool emissionEnabled = true;      // the automatic emission at rateOverTime ("emission.enabled")
+    float rateOverTime = 10;          ///< particles/s
+    bool playOnAwake = true;          // starts playing when the emitter becomes enabled and active
+    bool looping = true;              // false: emits for `duration` seconds, then stops by itself
+    float duration = 5;               ///< s, one cycle of a non-looping system
+    float startLifetime = 1;          ///< s
+    float startSpeed = 5;             ///< m/s along the emitter's forward axis
+    int maxParticles = 1000;          // alive at once; further emissions are dropped and not counted
+    Color startColor = Color::white;  // each particle's tint (alpha too) when it is drawn
+    float startSize = 1;              ///< m, edge of each particle's quad
 
     static void Reflect(TypeBuilder<ParticleSystem>& t) {
         t.Field("emissionEnabled", &ParticleSystem::emissionEnabled)
@@ -35,6 +38,8 @@ public:
             .Field("startLifetime", &ParticleSystem::startLifetime)
             .Field("startSpeed", &ParticleSystem::startSpeed)
             .Field("maxParticles", &ParticleSystem::maxParticles)
+            .Field("startColor", &ParticleSystem::startColor)
+            .Field("startSize", &ParticleSystem::startSize)
             .AllowMultiple(true);
     }
 
@@ -61,7 +66,7 @@ public:
     void OnDisable() override;
     void Update() override;
 
-private:
+  private:
     void Spawn(int count);
 
     std::vector<Particle> particles_;

@@ -1,0 +1,7 @@
+#version 330 core
+// Only depth is written.
+precision highp float;
+
+layout(location = 0) out vec4 fragColor;
+
+void main() { fragColor = vec4(1.0); }
