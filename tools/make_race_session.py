@@ -49,51 +49,168 @@ def ref(id_):
     return {"ref": id_}
 
 
-def text(name, id_, value="", size=14):
-    return obj(name, [comp("Text", text=value, fontSize=size)], id_=id_)
+# ---- the look -------------------------------------------------------------------------------------------
+# Laid out on the 1280 x 720 reference; corner groups are anchored to their corners so other screen shapes
+# keep them there. Sprites come from tools/make_ui_sprites.py (white, tinted here).
+
+PANEL = "Sprites/UI/RoundedPanel"
+BUTTON = "Sprites/UI/RoundedButton"
+PILL = "Sprites/UI/Pill"
+DISC = "Sprites/UI/Disc"
+
+INK = [0.04, 0.06, 0.11, 0.78]      # HUD panels over the track
+CARD = [0.07, 0.09, 0.15, 0.94]     # menu-like cards of the panels
+DIM = [0, 0, 0, 0.55]               # behind a card
+WHITE = [1, 1, 1, 1]
+SOFT = [0.78, 0.84, 0.93, 1]        # secondary text
+ACCENT = [1.0, 0.58, 0.12, 1]       # orange: the game's colour
+NITRO = [0.25, 0.85, 1.0, 1]
+GO_GREEN = [0.16, 0.72, 0.36, 1]
+BLUE = [0.22, 0.5, 0.95, 1]
+RED = [0.88, 0.24, 0.22, 1]
+
+TOP_LEFT, TOP, TOP_RIGHT = (0, 1), (0.5, 1), (1, 1)
+LEFT, CENTRE, RIGHT = (0, 0.5), (0.5, 0.5), (1, 0.5)
+BOTTOM_LEFT, BOTTOM, BOTTOM_RIGHT = (0, 0), (0.5, 0), (1, 0)
 
 
-def image(name, id_, color=None, fill=None, active=True):
+def rect(anchor=CENTRE, pos=(0, 0), size=(100, 100), pivot=None, anchor_max=None):
+    """Rect-transform fields: an anchor point (or anchor_max for a stretch), offset and size."""
+    return {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor), "anchoredPosition": list(pos),
+            "sizeDelta": list(size), "pivot": list(pivot or anchor)}
+
+
+STRETCH = {"anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0], "sizeDelta": [0, 0],
+           "pivot": [0.5, 0.5]}
+
+button_ids = iter(range(1, 1000))
+
+
+def placed(o, layout):
+    """Sets the object's rect transform (the first component obj() made)."""
+    if layout:
+        o["components"][0]["fields"] = layout
+    return o
+
+
+def text(name, id_, value="", size=14, layout=None, align="UpperLeft", bold=False, color=None, spacing=None,
+         active=True):
+    fields = {"text": value, "fontSize": size, "alignment": align}
+    if bold:
+        fields["fontStyle"] = "Bold"
+    if color is not None:
+        fields["color"] = color
+    if spacing is not None:
+        fields["lineSpacing"] = spacing
+    fields["raycastTarget"] = False  # labels never catch a tap meant for what lies below
+    return placed(obj(name, [comp("Text", **fields)], id_=id_, active=active), layout)
+
+
+def image(name, id_, color=None, fill=None, active=True, layout=None, sprite=None, sliced=False, method=None,
+          children=None, raycast=False):
     fields = {}
     if color is not None:
         fields["color"] = color
+    if sprite:
+        fields["sprite"] = sprite
+    if sliced:
+        fields["type"] = "Sliced"
     if fill is not None:
         fields["type"] = "Filled"
         fields["fillAmount"] = fill
-    return obj(name, [comp("Image", **fields)], id_=id_, active=active)
+        fields["fillMethod"] = method or "Horizontal"
+        fields["fillOrigin"] = 0
+    if not raycast:
+        fields["raycastTarget"] = False
+    return placed(obj(name, [comp("Image", **fields)], id_=id_, active=active, children=children), layout)
 
 
-def button(name, method, argument=None):
+def decor(name, layout, color=INK, sprite=PANEL, sliced=True, children=None):
+    """A purely visual element: a panel, a backdrop, a stripe."""
+    return image(name, None, color=color, layout=layout, sprite=sprite, sliced=sliced and sprite is not None,
+                 children=children)
+
+
+def button(name, method, argument=None, label=None, color=BLUE, layout=None, size=26):
     call = {"target": ref("raceUI"), "type": "RaceUI", "method": method}
     if argument is not None:
         call["argument"] = argument
-    return obj(name, [comp("Image"), comp("Button", onClick=[call])],
-               children=[text("Label", None, name.replace("Button", ""))])
+    id_ = f"button{next(button_ids)}"
+    o = obj(name, [comp("Image", sprite=BUTTON, type="Sliced", color=color),
+                   comp("Button", onClick=[call], targetGraphic=ref(id_),
+                        colors={"pressedColor": [0.72, 0.72, 0.72, 1], "highlightedColor": [1.08, 1.08, 1.08, 1]})],
+            id_=id_, children=[text("Label", None, label or name.replace("Button", ""), size=size, layout=STRETCH,
+                                    align="MiddleCenter", bold=True)])
+    return placed(o, layout)
 
 
-def row_texts(prefix, k, columns):
+def row_texts(prefix, k, columns, row_layout, column_layouts, size, background, bold_first=True):
     """One racer row: a row object holding a text per column; returns (object, RacerInfoUI record)."""
     record = {}
     kids = []
-    for column in columns:
+    for i, column in enumerate(columns):
         id_ = f"{prefix}{k}_{column}"
-        kids.append(text(column[0].upper() + column[1:], id_))
+        x, width, align = column_layouts[column]
+        kids.append(text(column[0].upper() + column[1:], id_, size=size, bold=bold_first and i == 0,
+                         align=align, color=WHITE if i < 2 else SOFT,
+                         layout=rect(LEFT, (x, 0), (width, 0), pivot=(0, 0.5), anchor_max=(0, 1))))
         record[column] = ref(id_)
-    return obj(f"Row{k}", children=kids), record
+    comps = []
+    if background:
+        comps.append(comp("Image", sprite=PANEL, type="Sliced", color=background, raycastTarget=False))
+    return placed(obj(f"Row{k}", comps, children=kids), row_layout(k)), record
 
 
-def rows(prefix, columns):
+def rows(prefix, columns, row_layout, column_layouts, size=18, background=None, stripes=False):
     objects, records = [], []
     for k in range(ROWS):
-        o, r = row_texts(prefix, k, columns)
+        bg = background
+        if stripes:
+            bg = [1, 1, 1, 0.07] if k % 2 == 0 else [1, 1, 1, 0.02]
+        o, r = row_texts(prefix, k, columns, row_layout, column_layouts, size, bg)
         objects.append(o)
         records.append(r)
     return objects, records
 
 
-grid_rows, grid_records = rows("grid", ["position", "name", "vehicleName"])
-standing_rows, standing_records = rows("standing", ["position", "name"])
-result_rows, result_records = rows("result", ["position", "name", "vehicleName", "bestLapTime", "totalTime"])
+def card(title, size, children, pos=(0, 0)):
+    """A panel's card: a dim backdrop over the race, a rounded card and its title."""
+    return [decor("Backdrop", STRETCH, color=DIM, sprite=None),
+            decor("Card", rect(CENTRE, pos, size), color=CARD,
+                  children=[decor("Stripe", rect(TOP, (0, -8), (size[0] - 40, 4)), color=ACCENT, sprite=None),
+                            text("Title", None, title, size=40, bold=True, align="MiddleCenter",
+                                 layout=rect(TOP, (0, -22), (size[0] - 60, 56), pivot=(0.5, 1)))])]
+
+
+# Standings on the left under the position panel; one row per racer.
+standing_rows, standing_records = rows(
+    "standing", ["position", "name"],
+    lambda k: rect(TOP_LEFT, (0, -k * 31), (236, 28)),
+    {"position": (6, 30, "MiddleCenter"), "name": (42, 188, "MiddleLeft")}, size=17, background=INK)
+
+# Starting grid and results rows, inside their cards.
+grid_rows, grid_records = rows(
+    "grid", ["position", "name", "vehicleName"],
+    lambda k: rect(TOP, (0, -k * 44), (560, 40), pivot=(0.5, 1)),
+    {"position": (10, 50, "MiddleCenter"), "name": (76, 250, "MiddleLeft"),
+     "vehicleName": (336, 214, "MiddleLeft")}, size=22, stripes=True)
+
+RESULT_COLUMNS = {"position": (10, 50, "MiddleCenter"), "name": (76, 300, "MiddleLeft"),
+                  "vehicleName": (386, 190, "MiddleLeft"), "bestLapTime": (586, 170, "MiddleCenter"),
+                  "totalTime": (766, 174, "MiddleCenter")}
+result_rows, result_records = rows(
+    "result", ["position", "name", "vehicleName", "bestLapTime", "totalTime"],
+    lambda k: rect(TOP, (0, -k * 40), (940, 37), pivot=(0.5, 1)), RESULT_COLUMNS, size=20, stripes=True)
+
+
+def header(columns, labels, width):
+    kids = []
+    for column, label in zip(columns, labels):
+        x, w, align = columns[column]
+        kids.append(text(label, None, label, size=15, bold=True, color=ACCENT, align=align,
+                         layout=rect(LEFT, (x, 0), (w, 0), pivot=(0, 0.5), anchor_max=(0, 1))))
+    return placed(obj("Header", children=kids), rect(TOP, (0, 34), (width, 28), pivot=(0.5, 1)))
+
 
 race_ui = comp(
     "RaceUI",
@@ -107,6 +224,7 @@ race_ui = comp(
         "totalTime": ref("hudTotalTime"), "countdown": ref("hudCountdown"), "raceInfo": ref("hudRaceInfo"),
         "finishedText": ref("hudFinishedText"), "inRaceStandings": standing_records,
         "wrongwayText": ref("hudWrongwayText"), "wrongwayImage": ref("hudWrongwayImage"),
+        "playerColor": [0.35, 1.0, 0.45, 1],
     },
     driftUI={
         "driftPanel": ref("driftPanel"), "totalDriftPoints": ref("driftTotal"),
@@ -139,75 +257,168 @@ race_ui = comp(
     screenFade=ref("screenFade"),
 )
 
+GOLD, SILVER, BRONZE = [1.0, 0.8, 0.2, 1], [0.8, 0.83, 0.88, 1], [0.82, 0.52, 0.28, 1]
+
+
+def time_text(name, id_, k):
+    return text(name, id_, size=21, bold=k == 0, align="MiddleRight", color=WHITE if k == 0 else SOFT,
+                layout=rect(TOP_RIGHT, (-30, -22 - 31 * k), (280, 30)))
+
+
+speedometer = placed(obj("Speedometer", children=[
+    decor("Dial", STRETCH, color=INK, sprite=DISC, sliced=False),
+    decor("Ticks", rect(CENTRE, (0, 0), (244, 244)), color=[1, 1, 1, 0.85], sprite="Sprites/UI/GaugeTicks",
+          sliced=False),
+    text("Speed", "gaugeSpeed", size=30, bold=True, align="MiddleCenter", layout=rect(CENTRE, (0, -52), (220, 40))),
+    decor("GearBox", rect(CENTRE, (0, -94), (46, 38)), color=ACCENT),
+    text("Gear", "gaugeGear", size=26, bold=True, align="MiddleCenter", color=[0.05, 0.05, 0.08, 1],
+         layout=rect(CENTRE, (0, -94), (46, 38))),
+    decor("NitroTrack", rect(BOTTOM_LEFT, (-24, 14), (300, 24), pivot=(1, 0)), color=INK, sprite=PILL),
+    image("NitroBar", "gaugeNitro", fill=1, color=NITRO, sprite=PILL,
+          layout=rect(BOTTOM_LEFT, (-28, 18), (292, 16), pivot=(1, 0))),
+    text("NitroLabel", None, "NITRO", size=16, bold=True, color=NITRO, align="LowerRight",
+         layout=rect(BOTTOM_LEFT, (-28, 42), (200, 22), pivot=(1, 0))),
+    image("Needle", "gaugeNeedle", color=[1.0, 0.32, 0.16, 1], sprite="Sprites/UI/Needle",
+          layout=rect(CENTRE, (0, 0), (104, 13), pivot=(0.9375, 0.5))),
+    decor("Hub", rect(CENTRE, (0, 0), (22, 22)), color=[0.92, 0.94, 1, 1], sprite=DISC, sliced=False),
+]), rect(BOTTOM_RIGHT, (-20, 16), (250, 250)))
+
 interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race_ui], id_="raceUI", children=[
-    obj("StartingGridPanel", id_="startingGridPanel", active=False, children=[
-        obj("Grid", children=grid_rows),
-        button("StartButton", "StartCountDown", 0),
-    ]),
-    obj("RacePanel", id_="racePanel", children=[
-        text("Rank", "hudRank"), text("Lap", "hudLap"), text("CurrentLapTime", "hudCurrentLapTime"),
-        text("PreviousLapTime", "hudPreviousLapTime"), text("BestLapTime", "hudBestLapTime"),
-        text("TotalTime", "hudTotalTime"), text("Countdown", "hudCountdown", size=48),
-        text("RaceInfo", "hudRaceInfo", size=24), text("FinishedText", "hudFinishedText", size=48),
-        text("WrongwayText", "hudWrongwayText", size=32),
-        image("WrongwayImage", "hudWrongwayImage"),
-        obj("Standings", children=standing_rows),
-        obj("Speedometer", children=[
-            text("Speed", "gaugeSpeed"), text("Gear", "gaugeGear"),
-            image("NitroBar", "gaugeNitro", fill=1),
-            obj("Needle", [comp("Image")], id_="gaugeNeedle"),
-        ]),
-        obj("DriftPanel", id_="driftPanel", active=False, children=[
-            text("TotalDriftPoints", "driftTotal"), text("CurrentDriftPoints", "driftCurrent"),
-            text("DriftMultiplier", "driftMultiplier"), text("DriftStatus", "driftStatus"),
-            text("GoldPoints", "driftGold"), text("SilverPoints", "driftSilver"),
-            text("BronzePoints", "driftBronze"),
-        ]),
-        button("PauseButton", "PauseResume"),
-    ]),
-    obj("PausePanel", id_="pausePanel", active=False, children=[
-        text("Title", None, "PAUSED", size=32),
-        button("ResumeButton", "PauseResume"), button("RestartButton", "Restart"), button("ExitButton", "Exit"),
-    ]),
-    obj("FailRacePanel", id_="failRacePanel", active=False, children=[
-        text("FailTitle", "failTitle", size=32), text("FailReason", "failReason"),
-        button("RestartButton", "Restart"), button("ExitButton", "Exit"),
-    ]),
-    obj("RaceCompletePanel", id_="raceCompletePanel", active=False, children=[
-        obj("RaceResultsPanel", id_="raceResultsPanel", children=result_rows),
-        obj("DriftResultsPanel", id_="driftResultsPanel", active=False, children=[
-            text("TotalPoints", "resultDriftTotal"), text("DriftRaceTime", "resultDriftTime"),
-            text("BestDrift", "resultBestDrift"), text("LongestDrift", "resultLongestDrift"),
-            image("Gold", "medalGold"), image("Silver", "medalSilver"), image("Bronze", "medalBronze"),
-        ]),
-        obj("Rewards", children=[
-            text("RewardCurrency", "rewardCurrency"), text("RewardVehicle", "rewardVehicle"),
-            text("RewardTrack", "rewardTrack"), text("RewardText", "rewardText"),
-        ]),
-        button("RestartButton", "Restart"), button("ExitButton", "Exit"),
-    ]),
-    obj("ReplayPanel", id_="replayPanel", active=False, children=[
-        image("ProgressBar", "replayProgress", fill=0),
-    ]),
-    image("ScreenFade", "screenFade", color=[0, 0, 0, 0]),
+    placed(obj("StartingGridPanel", id_="startingGridPanel", active=False, children=card(
+        "STARTING GRID", (640, 560), []) + [
+        placed(obj("Grid", children=grid_rows), rect(CENTRE, (0, 150), (560, 360), pivot=(0.5, 1))),
+        button("StartButton", "StartCountDown", 0, label="START", color=GO_GREEN,
+               layout=rect(CENTRE, (0, -226), (280, 64)), size=30),
+    ]), STRETCH),
+    placed(obj("RacePanel", id_="racePanel", children=[
+        decor("PositionPanel", rect(TOP_LEFT, (16, -16), (236, 112))),
+        decor("TimesPanel", rect(TOP_RIGHT, (-16, -16), (310, 136))),
+        text("Rank", "hudRank", size=44, bold=True, align="MiddleLeft", layout=rect(TOP_LEFT, (32, -18), (214, 56))),
+        text("Lap", "hudLap", size=26, bold=True, align="MiddleLeft", color=ACCENT,
+             layout=rect(TOP_LEFT, (33, -76), (214, 40))),
+        time_text("CurrentLapTime", "hudCurrentLapTime", 0),
+        time_text("PreviousLapTime", "hudPreviousLapTime", 1),
+        time_text("BestLapTime", "hudBestLapTime", 2),
+        time_text("TotalTime", "hudTotalTime", 3),
+        text("Countdown", "hudCountdown", size=160, bold=True, align="MiddleCenter", color=[1, 0.86, 0.2, 1],
+             layout=rect(CENTRE, (0, 40), (700, 220))),
+        text("RaceInfo", "hudRaceInfo", size=30, bold=True, align="MiddleCenter",
+             layout=rect(TOP, (0, -200), (900, 50), pivot=(0.5, 1))),
+        text("FinishedText", "hudFinishedText", size=72, bold=True, align="MiddleCenter", color=[1, 0.86, 0.2, 1],
+             layout=rect(CENTRE, (0, 60), (1200, 120))),
+        text("WrongwayText", "hudWrongwayText", size=48, bold=True, align="MiddleCenter", color=[1, 0.3, 0.25, 1],
+             layout=rect(CENTRE, (0, 110), (700, 70))),
+        image("WrongwayImage", "hudWrongwayImage", color=[1, 0.3, 0.25, 0.95], sprite="Sprites/UI/Warning",
+              layout=rect(CENTRE, (0, 200), (104, 104))),
+        placed(obj("Standings", children=standing_rows), rect(TOP_LEFT, (16, -140), (236, 31 * ROWS))),
+        speedometer,
+        placed(obj("DriftPanel", id_="driftPanel", active=False, children=[
+            text("TotalDriftPoints", "driftTotal", size=40, bold=True, align="MiddleCenter",
+                 layout=rect(TOP, (0, -16), (600, 52))),
+            text("CurrentDriftPoints", "driftCurrent", size=30, bold=True, align="MiddleCenter", color=ACCENT,
+                 layout=rect(TOP, (0, -70), (600, 40))),
+            text("DriftMultiplier", "driftMultiplier", size=28, bold=True, align="MiddleCenter", color=NITRO,
+                 layout=rect(TOP, (0, -110), (600, 36))),
+            text("DriftStatus", "driftStatus", size=28, bold=True, align="MiddleCenter",
+                 layout=rect(TOP, (0, -150), (800, 40))),
+            decor("MedalPanel", rect(TOP_RIGHT, (-16, -220), (200, 104))),
+            text("GoldPoints", "driftGold", size=20, bold=True, align="MiddleRight", color=GOLD,
+                 layout=rect(TOP_RIGHT, (-30, -226), (170, 30))),
+            text("SilverPoints", "driftSilver", size=20, bold=True, align="MiddleRight", color=SILVER,
+                 layout=rect(TOP_RIGHT, (-30, -256), (170, 30))),
+            text("BronzePoints", "driftBronze", size=20, bold=True, align="MiddleRight", color=BRONZE,
+                 layout=rect(TOP_RIGHT, (-30, -286), (170, 30))),
+        ]), STRETCH),
+        button("PauseButton", "PauseResume", label="II", color=[0.2, 0.24, 0.34, 0.9],
+               layout=rect(TOP_RIGHT, (-16, -162), (64, 48)), size=24),
+    ]), STRETCH),
+    placed(obj("PausePanel", id_="pausePanel", active=False, children=card("PAUSED", (440, 420), []) + [
+        button("ResumeButton", "PauseResume", label="RESUME", color=GO_GREEN, layout=rect(CENTRE, (0, 50), (300, 62))),
+        button("RestartButton", "Restart", label="RESTART", color=BLUE, layout=rect(CENTRE, (0, -28), (300, 62))),
+        button("ExitButton", "Exit", label="EXIT", color=RED, layout=rect(CENTRE, (0, -106), (300, 62))),
+    ]), STRETCH),
+    placed(obj("FailRacePanel", id_="failRacePanel", active=False, children=[
+        decor("Backdrop", STRETCH, color=DIM, sprite=None),
+        decor("Card", rect(CENTRE, (0, 0), (620, 380)), color=CARD, children=[
+            decor("Stripe", rect(TOP, (0, -8), (580, 4)), color=RED, sprite=None)]),
+        text("FailTitle", "failTitle", size=44, bold=True, align="MiddleCenter", color=[1, 0.36, 0.3, 1],
+             layout=rect(CENTRE, (0, 118), (580, 60))),
+        text("FailReason", "failReason", size=24, align="MiddleCenter", color=SOFT,
+             layout=rect(CENTRE, (0, 36), (560, 90))),
+        button("RestartButton", "Restart", label="RESTART", color=BLUE, layout=rect(CENTRE, (-140, -110), (250, 62))),
+        button("ExitButton", "Exit", label="EXIT", color=RED, layout=rect(CENTRE, (140, -110), (250, 62))),
+    ]), STRETCH),
+    placed(obj("RaceCompletePanel", id_="raceCompletePanel", active=False, children=card(
+        "RACE RESULTS", (1000, 640), []) + [
+        placed(obj("RaceResultsPanel", id_="raceResultsPanel", children=[
+            header(RESULT_COLUMNS, ["POS", "RACER", "VEHICLE", "BEST LAP", "TOTAL"], 940)] + result_rows),
+            rect(CENTRE, (0, 214), (940, 40 * ROWS), pivot=(0.5, 1))),
+        placed(obj("DriftResultsPanel", id_="driftResultsPanel", active=False, children=[
+            text("TotalPoints", "resultDriftTotal", size=34, bold=True, align="MiddleLeft",
+                 layout=rect(TOP_LEFT, (40, -20), (600, 48))),
+            text("DriftRaceTime", "resultDriftTime", size=26, align="MiddleLeft", color=SOFT,
+                 layout=rect(TOP_LEFT, (40, -80), (600, 40))),
+            text("BestDrift", "resultBestDrift", size=26, align="MiddleLeft", color=SOFT,
+                 layout=rect(TOP_LEFT, (40, -124), (600, 40))),
+            text("LongestDrift", "resultLongestDrift", size=26, align="MiddleLeft", color=SOFT,
+                 layout=rect(TOP_LEFT, (40, -168), (600, 40))),
+            image("Gold", "medalGold", color=GOLD, sprite=DISC, layout=rect(TOP_RIGHT, (-60, -30), (150, 150))),
+            image("Silver", "medalSilver", color=SILVER, sprite=DISC, layout=rect(TOP_RIGHT, (-60, -30), (150, 150))),
+            image("Bronze", "medalBronze", color=BRONZE, sprite=DISC, layout=rect(TOP_RIGHT, (-60, -30), (150, 150))),
+        ]), rect(CENTRE, (0, 214), (940, 260), pivot=(0.5, 1))),
+        placed(obj("Rewards", children=[
+            text("RewardCurrency", "rewardCurrency", size=24, bold=True, align="MiddleCenter", color=GOLD,
+                 layout=rect(TOP, (0, 0), (900, 30), pivot=(0.5, 1))),
+            text("RewardVehicle", "rewardVehicle", size=20, align="MiddleCenter", color=NITRO,
+                 layout=rect(TOP, (0, -30), (900, 26), pivot=(0.5, 1))),
+            text("RewardTrack", "rewardTrack", size=20, align="MiddleCenter", color=NITRO,
+                 layout=rect(TOP, (0, -56), (900, 26), pivot=(0.5, 1))),
+            text("RewardText", "rewardText", size=20, align="MiddleCenter", color=SOFT,
+                 layout=rect(TOP, (0, -82), (900, 26), pivot=(0.5, 1))),
+        ]), rect(CENTRE, (0, -112), (900, 108), pivot=(0.5, 1))),
+        button("RestartButton", "Restart", label="RESTART", color=BLUE, layout=rect(CENTRE, (-140, -262), (250, 60))),
+        button("ExitButton", "Exit", label="EXIT", color=RED, layout=rect(CENTRE, (140, -262), (250, 60))),
+    ]), STRETCH),
+    placed(obj("ReplayPanel", id_="replayPanel", active=False, children=[
+        text("ReplayLabel", None, "REPLAY", size=30, bold=True, color=ACCENT, align="MiddleLeft",
+             layout=rect(TOP_LEFT, (28, -20), (300, 44))),
+        decor("ProgressTrack", rect(BOTTOM, (0, 24), (804, 26)), color=INK, sprite=PILL),
+        image("ProgressBar", "replayProgress", fill=0, color=ACCENT, sprite=PILL,
+              layout=rect(BOTTOM, (0, 28), (796, 18))),
+    ]), STRETCH),
+    image("ScreenFade", "screenFade", color=[0, 0, 0, 0], layout=STRETCH),
 ])
 
 
-def pad(action):
-    return obj(action, [comp("Image"), comp("Button"), comp("UIButton", buttonAction=action)],
-               children=[text("Label", None, action)])
+PAD_PLACES = {
+    "SteerLeft": rect(BOTTOM_LEFT, (30, 30), (130, 130)), "SteerRight": rect(BOTTOM_LEFT, (180, 30), (130, 130)),
+    "Accelerate": rect(RIGHT, (-30, -20), (130, 130)), "Brake": rect(RIGHT, (-180, -50), (120, 100)),
+    "Handbrake": rect(RIGHT, (-180, 70), (120, 80)), "Nitro": rect(RIGHT, (-30, 130), (130, 90)),
+    "SwitchCamera": rect(TOP, (-150, -16), (120, 48)), "Respawn": rect(TOP, (150, -16), (120, 48)),
+    "Pause": rect(TOP_RIGHT, (-96, -162), (64, 48)),
+}
+PAD_LABELS = {"SteerLeft": "<", "SteerRight": ">", "Accelerate": "GAS", "Brake": "BRAKE", "Handbrake": "DRIFT",
+              "Nitro": "NITRO", "SwitchCamera": "CAM", "Respawn": "RESET", "Pause": "II"}
 
+
+def pad(action):
+    return placed(obj(action, [comp("Image", sprite=BUTTON, type="Sliced", color=[0.1, 0.12, 0.2, 0.55]),
+                               comp("Button"), comp("UIButton", buttonAction=action)],
+                      children=[text("Label", None, PAD_LABELS.get(action, action), size=24, bold=True,
+                                     align="MiddleCenter", color=[1, 1, 1, 0.9], layout=STRETCH)]),
+                  PAD_PLACES.get(action))
 
 # The on-screen controls of phones: a touch layout with steering buttons, and a tilt layout that steers
 # with the phone. The mobile control manager shows one of them as the stored preference says.
 mobile = obj("MobileControls", [comp("Canvas", renderMode="ScreenSpaceOverlay", sortingOrder=1),
                                  comp("MobileControlManager", touchPanel=ref("touchPanel"),
                                       tiltPanel=ref("tiltPanel"))], children=[
-    obj("TouchPanel", id_="touchPanel", active=False, children=[
+    placed(obj("TouchPanel", id_="touchPanel", active=False, children=[
         pad(a) for a in ("Accelerate", "Brake", "Handbrake", "SteerLeft", "SteerRight", "Nitro", "SwitchCamera",
-                         "Respawn", "Pause")]),
-    obj("TiltPanel", id_="tiltPanel", active=False, children=[
+                         "Respawn", "Pause")]), STRETCH),
+    placed(obj("TiltPanel", id_="tiltPanel", active=False, children=[
         pad(a) for a in ("Accelerate", "Brake", "Handbrake", "Nitro", "SwitchCamera", "Respawn", "Pause")]),
+           STRETCH),
 ])
 
 
