@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/track_scenery.h"
 #include "platform/scene/type_info.h"
 
 namespace nl {
@@ -376,22 +377,33 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
                             bb + side * 4 + f + 1);
     }
 
-    auto drawn = [&](Json o) {
-        if (options.renderMeshes)
-            for (const char* t : {"MeshFilter", "MeshRenderer", "TrackRoadMesh"})
-                o["components"].push_back(ComponentJson(t));
+    // Drawn pieces show their collider with the part's material (Materials/Track/<material>).
+    auto drawn = [&](Json o, const std::string& material, Json mapping = Json::object(),
+                     const char* paint = nullptr) {
+        if (options.renderMeshes) {
+            Json materials = Json::array({"Materials/Track/" + material});
+            if (paint) materials.push_back(std::string("Materials/Track/") + paint);
+            o["components"].push_back(ComponentJson("MeshFilter"));
+            o["components"].push_back(ComponentJson("MeshRenderer", {{"materials", std::move(materials)}}));
+            o["components"].push_back(ComponentJson("TrackRoadMesh", std::move(mapping)));
+        }
         return o;
     };
     Json trackChildren = Json::array();
     Json roadPieces = Json::array();
     std::vector<int> usedSurfaces;
     std::map<int, int> numbering;
+    const int asphalt = static_cast<int>(FindTrackSurface("Asphalt") - TrackSurfaces().data());
+    const bool paint = options.scenery;
     for (auto& [key, strip] : roads) {
         const TrackSurface& surface = TrackSurfaces()[static_cast<size_t>(key.first)];
+        const bool lines = paint && key.first == asphalt;
         roadPieces.push_back(drawn(
             {{"name", std::string("Road ") + surface.name + " " + std::to_string(++numbering[key.first])},
              {"layer", "Ground"},
-             {"components", Json::array({strip.mesh.Collider(surface.physicMaterial)})}}));
+             {"components", Json::array({strip.mesh.Collider(surface.physicMaterial)})}},
+            std::string("Road") + surface.name, lines ? Json{{"edgeLines", true}} : Json::object(),
+            lines ? "Markings" : nullptr));
         out.roadTriangles += strip.mesh.triangleCount();
         if (std::find(usedSurfaces.begin(), usedSurfaces.end(), key.first) == usedSurfaces.end())
             usedSurfaces.push_back(key.first);
@@ -400,11 +412,37 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     const TrackSurface* vergeSurface = FindTrackSurface(def.vergeSurface);
     if (!vergeSurface) vergeSurface = &TrackSurfaces().back();
     Json vergePieces = Json::array(), barrierPieces = Json::array();
+    // Kerbs on the bends of asphalt road, painted by the verge pieces along the road's edges.
+    std::vector<char> kerbed(static_cast<size_t>(line.count()), 0);
+    if (paint) {
+        const std::vector<std::pair<int, int>> runs = KerbRuns(line, bends);
+        out.scenery.kerbRuns = static_cast<int>(runs.size());
+        for (const auto& [from, to] : runs)
+            for (int k = from; k < to; ++k)
+                kerbed[static_cast<size_t>(((k % line.count()) + line.count()) % line.count())] = 1;
+    }
     for (auto& [piece, strip] : verges) {
-        vergePieces.push_back(
-            drawn({{"name", "Verges " + std::to_string(piece + 1)},
-                   {"layer", "Ground"},
-                   {"components", Json::array({strip.mesh.Collider(vergeSurface->physicMaterial)})}}));
+        Json kerbs = Json::array();
+        for (int j = 0; j < kPieceSections; ++j) {
+            const size_t i = static_cast<size_t>(piece * kPieceSections + j);
+            if (i >= cuts.size()) break;
+            // A strip is kerbed when its middle is in a kerbed bend.
+            const int a = cuts[i], b = i + 1 < cuts.size() ? cuts[i + 1] : line.count();
+            const int middle = ((a + b) / 2) % line.count();
+            const bool on = kerbed[static_cast<size_t>(middle)] && line.station(a).surface == asphalt;
+            if (on && (kerbs.empty() || kerbs.back().get<int>() != j))
+                kerbs.push_back(j), kerbs.push_back(j + 1);
+            else if (on)
+                kerbs.back() = j + 1;
+        }
+        int firstStation = cuts[std::min(cuts.size() - 1, static_cast<size_t>(piece * kPieceSections))];
+        Json fields = {{"along", Round3(line.station(firstStation).s)}};
+        if (!kerbs.empty()) fields["kerbs"] = kerbs;
+        vergePieces.push_back(drawn(
+            {{"name", "Verges " + std::to_string(piece + 1)},
+             {"layer", "Ground"},
+             {"components", Json::array({strip.mesh.Collider(vergeSurface->physicMaterial)})}},
+            std::string("Verge") + vergeSurface->name, std::move(fields), kerbs.empty() ? nullptr : "Kerb"));
         out.vergeTriangles += strip.mesh.triangleCount();
     }
     if (!verges.empty()) {
@@ -413,9 +451,19 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         if (std::find(usedSurfaces.begin(), usedSurfaces.end(), v) == usedSurfaces.end())
             usedSurfaces.push_back(v);
     }
+    // Both walls of a track take one of two liveries, as its seed falls.
+    const std::string barrierMaterial = ScenerySeed(def) % 2 ? "BarrierRed" : "BarrierBlue";
     for (auto& [piece, strip] : barriers) {
-        barrierPieces.push_back({{"name", "Barriers " + std::to_string(piece + 1)},
-                                 {"components", Json::array({strip.mesh.Collider(nullptr)})}});
+        // Where the piece starts along the lap: the station of its first cross-section (the last piece
+        // also holds the start line's, at its far end).
+        int firstStation = 0;
+        for (const auto& [station, base] : strip.first)
+            if (base == 0) firstStation = station;
+        barrierPieces.push_back(
+            drawn({{"name", "Barriers " + std::to_string(piece + 1)},
+                   {"components", Json::array({strip.mesh.Collider(nullptr)})}},
+                  barrierMaterial,
+                  {{"mapping", "Wall"}, {"uvScale", 4}, {"along", Round3(line.station(firstStation).s)}}));
         out.barrierTriangles += strip.mesh.triangleCount();
     }
     trackChildren.push_back({{"name", "Barriers"}, {"children", std::move(barrierPieces)}});
@@ -423,6 +471,19 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     // ---- the terrain round it all --------------------------------------------------------------------
     const TerrainGrid land = MakeTerrain(line, options.terrainCell);
     out.terrainResolution = land.n;
+    const SceneryLand ground{land.x0, land.z0, land.sizeX, land.sizeZ,
+                             [&land](float x, float z) { return land.Height(x, z); }};
+    // An arch over the road as a child of the trigger at `st`, so it shows and hides with it.
+    auto withArch = [&](Json trigger, const TrackStation& st, const char* material) {
+        if (options.scenery) {
+            const Vector3 at(trigger["position"][0].get<float>(), trigger["position"][1].get<float>(),
+                             trigger["position"][2].get<float>());
+            trigger["children"] =
+                Json::array({BuildTrackArch(def, line, st, ground, at, st.rotation(), material)});
+            ++out.scenery.arches;
+        }
+        return trigger;
+    };
     trackChildren.push_back(TerrainJson(land, line));
 
     // ---- the surface table ---------------------------------------------------------------------------
@@ -524,10 +585,11 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         const float seconds = std::ceil(
             options.clockAllowance * SectionTime(line, carefulProfile, from, to, careful, false) + 1);
         const TrackStation st = line.At(from);
-        checkpoints.push_back(
+        checkpoints.push_back(withArch(
             TriggerBox("TimeCheckpoint" + std::to_string(k + 1), "CheckPoint", st, across(st), 2,
                        Json::array({ComponentJson(
-                           "Checkpoint", {{"checkpointType", "TimeCheckpoint"}, {"timeToAdd", seconds}})})));
+                           "Checkpoint", {{"checkpointType", "TimeCheckpoint"}, {"timeToAdd", seconds}})})),
+            st, "CheckpointArch"));
     }
     out.checkpoints = timed;
     {
@@ -562,9 +624,10 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         }
         for (size_t k = 0; k < chosen.size(); ++k) {
             const TrackStation st = line.At(chosen[k]);
-            checkpoints.push_back(
+            checkpoints.push_back(withArch(
                 TriggerBox("SpeedTrap" + std::to_string(k + 1), "SpeedTrap", st, across(st), 2,
-                           Json::array({ComponentJson("Checkpoint", {{"checkpointType", "Speedtrap"}})})));
+                           Json::array({ComponentJson("Checkpoint", {{"checkpointType", "Speedtrap"}})})),
+                st, "SpeedTrapArch"));
         }
         out.speedTraps = static_cast<int>(chosen.size());
     }
@@ -700,6 +763,7 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     }
 
     // ---- cinematic viewpoints ------------------------------------------------------------------------
+    std::vector<ScenerySightLine> sightLines;  // kept clear of trees
     {
         const int wanted = def.race.cameras > 0 ? def.race.cameras
                                                 : std::clamp(static_cast<int>(std::lround(L / 250)), 6, 12);
@@ -749,6 +813,17 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
         out.cameras = static_cast<int>(found.size());
         objects.push_back(
             {{"id", "cameraPositions"}, {"name", "CameraPositions"}, {"children", std::move(cameras)}});
+        for (const auto& [s, p] : found) sightLines.push_back({p, line.At(s).position});
+    }
+
+    // ---- what the eye sees round the road ------------------------------------------------------------
+    if (options.scenery) {
+        const int arches = out.scenery.arches;
+        const TrackSceneryInfo painted = out.scenery;
+        for (Json& o : BuildTrackScenery(def, line, ground, sightLines, out.scenery))
+            objects.push_back(std::move(o));
+        out.scenery.arches = arches;
+        out.scenery.kerbRuns = painted.kerbRuns;
     }
 
     // ---- the race session ----------------------------------------------------------------------------
