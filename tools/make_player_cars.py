@@ -9,11 +9,18 @@ variants under each wheel visual ("orjin" + w and "1." + w .. "10." + w for whee
 RR), the licence plates tagged "Plaka" (two on cars 1 and 2, one on cars 3 and 4), each with a 3D text
 label, and the dashboard's "3DSpeedText" and "3DGearText" read-outs. The collision box stays on "Body", which the suspension stance never moves.
 
+Each of these objects draws its mesh from the car's model (tools/make_models.py writes Models/CAR_n.glb and
+Models/Wheels.glb): the body, every part variant, the wheel variants, the plates, the brake-light lenses
+under "BrakeLights" (the controller shows them while the car brakes) and the "Cockpit" with its dash,
+steering wheel, needles and the first-person camera mount. Meshes are visual only: no collider, no mass.
+
 Run after editing CAR_1.json's physics: python3 tools/make_player_cars.py (then tools/make_opponents.py).
 """
 import copy
 import json
 import os
+
+import make_models
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "resources", "PlayerVehicles")
 WHEELS = ["FL_Wheel", "FR_Wheel", "RL_Wheel", "RR_Wheel"]
@@ -35,40 +42,88 @@ HANDLING = {
 }
 GRIP = {1: 1.0, 2: 0.97, 3: 1.04, 4: 1.06}  # sideways friction stiffness of every tyre
 
-GENERATED = {"Model", "Dashboard"}
+GENERATED = {"Model", "Dashboard", "BrakeLights"}  # BrakeLights: an older base kept it beside the body
+WHEEL_SIDE = {1: "L", 2: "R", 3: "L", 4: "R"}  # FL, FR, RL, RR
 
 # The computer driver's tuning on every car: its sensor rays at the middle of the body, not on the road.
 AI = {"sensorHeight": 0.8}
 
 
-def part(name, active):
+def r3(v):
+    return [round(float(a), 4) for a in v]
+
+
+def drawn(mesh):
+    """The components that draw a model's mesh with the model's own materials."""
+    return [{"type": "MeshFilter", "fields": {"mesh": mesh}},
+            {"type": "MeshRenderer"}]
+
+
+def part(name, active, mesh=None):
     o = {"name": name, "layer": "Vehicle"}
     if not active:
         o["active"] = False
+    if mesh:
+        o["components"] = drawn(mesh)
     return o
 
 
-def plate(name, position):
-    return {"name": name, "tag": "Plaka", "layer": "Vehicle", "position": position,
-            "components": [{"type": "TextMesh", "fields": {"text": "NL 2026", "characterSize": 0.05}}]}
+def plate(n, name, front):
+    c = make_models.CARS[n]
+    o = {"name": name, "tag": "Plaka", "layer": "Vehicle", "position": r3(make_models.plate_pos(c, front)),
+         "components": [{"type": "TextMesh", "fields": {"text": "NL 2026", "characterSize": 0.012, "fontSize": 64,
+                                                         "color": [0.08, 0.12, 0.3, 1], "anchor": "MiddleCenter",
+                                                         "alignment": "Center"}}] + drawn(f"Models/CAR_{n}#Plate")}
+    if front:
+        o["rotation"] = [0, 180, 0]  # the label reads from in front of the car
+    return o
+
+
+def brake_lights(n):
+    x, y, z = make_models.tail_light_pos(make_models.CARS[n])
+    lens = f"Models/CAR_{n}#BrakeLight"
+    return {"id": "BrakeLights", "name": "BrakeLights", "layer": "Vehicle", "active": False, "children": [
+        {"name": "BrakeLight_L", "layer": "Vehicle", "position": r3((-x, y, z)), "components": drawn(lens)},
+        {"name": "BrakeLight_R", "layer": "Vehicle", "position": r3((x, y, z)), "components": drawn(lens)}]}
+
+
+def cockpit(n):
+    k = make_models.cockpit(make_models.CARS[n])
+    m = f"Models/CAR_{n}#"
+    return {"name": "Cockpit", "layer": "Vehicle", "children": [
+        {"name": "Dash", "layer": "Vehicle", "components": drawn(m + "Dash")},
+        {"id": "SteeringWheel", "name": "SteeringWheel", "layer": "Vehicle", "position": r3(k["wheel"]),
+         "rotation": [10, 0, 0], "components": drawn(m + "SteeringWheel")},
+        {"name": "SpeedNeedle", "layer": "Vehicle", "position": r3(k["speed"]), "components": drawn(m + "SpeedNeedle")},
+        {"name": "RpmNeedle", "layer": "Vehicle", "position": r3(k["rpm"]), "components": drawn(m + "RpmNeedle")},
+        # Where the first-person camera sits: the driver's eyes.
+        {"name": "DriverView", "layer": "Vehicle", "position": r3(k["eye"]),
+         "components": [{"type": "ChildCameraPosition", "fields": {"mode": "FirstPerson"}}]}]}
 
 
 def model(n):
     x, y, z = BODY_POSE[n]
+    m = f"Models/CAR_{n}#"
     parts = []
-    parts += [part(f"s{i}", False) for i in range(1, 11)]
-    parts += [part(f"egzoz{i}", False) for i in range(1, 11)]
-    parts += [part(f"k{i}", False) for i in range(1, 11)]
-    parts += [part(f"t{i}", False) for i in range(1, 8)]
-    parts.append(plate("PlateRear", [0, 0.55, -2.1]))
+    parts += [part(f"s{i}", False, f"{m}s{i}") for i in range(1, 11)]
+    parts += [part(f"egzoz{i}", False, f"{m}egzoz{i}") for i in range(1, 11)]
+    parts += [part(f"k{i}", False, f"{m}k{i}") for i in range(1, 11)]
+    parts += [part(f"t{i}", False, f"{m}t{i}") for i in range(1, 8)]
+    parts.append(plate(n, "PlateRear", False))
     if n in (1, 2):
-        parts.append(plate("PlateFront", [0, 0.45, 2.1]))
-    body = {"name": "CarBody", "tag": "CarBody", "layer": "Vehicle", "position": [x, y, z], "children": parts}
+        parts.append(plate(n, "PlateFront", True))
+    parts.append(brake_lights(n))
+    parts.append(cockpit(n))
+    # The body's origin is the car's: the stance table moves it from BODY_POSE, and "Model" undoes that.
+    body = {"name": "CarBody", "tag": "CarBody", "layer": "Vehicle", "position": [x, y, z],
+            "components": drawn(m + "Body"), "children": parts}
     return {"name": "Model", "layer": "Vehicle", "position": [-x, -y, -z], "children": [body]}
 
 
 def wheel_variants(w):
-    return [part(f"orjin{w}", True)] + [part(f"{k}.{w}", False) for k in range(1, 11)]
+    side = WHEEL_SIDE[w]
+    return [part(f"orjin{w}", True, f"Models/Wheels#Stock_{side}")] + \
+        [part(f"{k}.{w}", False, f"Models/Wheels#Rim{k}_{side}") for k in range(1, 11)]
 
 
 def build(base, n):
@@ -86,6 +141,8 @@ def build(base, n):
                 f.pop(k, None)
             f.update(h["controller"])
             f["enableNitro"] = True
+            f["brakelightGroup"] = {"ref": "BrakeLights"}
+            f["steeringWheel"] = {"ref": "SteeringWheel"}
         elif c["type"] == "PlayerControl":
             f["inputType"] = "Desktop"  # keyboard or game pad; phone builds switch their cars to Mobile
         elif c["type"] == "Statistics":

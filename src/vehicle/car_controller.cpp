@@ -217,7 +217,6 @@ void Car_Controller::Update() {
     if (!Operational()) return;
     ShiftGears();
     EngineSound();
-    UpdateWheelModels();
     UpdateSlipFlags();
     if (Wheels* rr = wheelsComponent[kRR].get()) onPenaltySurface = rr->wheelOnPenaltySurface;
     currentSpeed = Mathf::Round(ToDisplaySpeed(rigid->velocity().magnitude()));
@@ -242,6 +241,10 @@ void Car_Controller::EngineSound() {
     float targetPitch = (shiftSpeed > 0 ? currentSpeed / shiftSpeed : 0) + 1;
     engine->pitch = Mathf::MoveTowards(engine->pitch, targetPitch, 0.05f);
     engine->SetVolume(Mathf::MoveTowards(engine->volume(), Mathf::Abs(motorInput) + 0.75f, 0.05f));
+}
+
+void Car_Controller::PreRender() {
+    if (Operational()) UpdateWheelModels();
 }
 
 void Car_Controller::UpdateWheelModels() {

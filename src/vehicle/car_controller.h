@@ -102,6 +102,8 @@ class Car_Controller : public Behaviour {
 
     void Start() override;
     void Update() override;
+    // Poses the wheel models on their colliders: only a drawn picture looks at them.
+    void PreRender() override;
     void FixedUpdate() override;
     void OnCollisionEnter(const Collision& collision) override;
 

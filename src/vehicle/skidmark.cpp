@@ -131,7 +131,7 @@ void Skidmark::UpdateSkidmarksMesh() {
     updated_ = true;
 }
 
-void Skidmark::LateUpdate() {
+void Skidmark::PreRender() {
     if (!updated_ || !marksMesh_) return;
     updated_ = false;
     Mesh& mesh = *marksMesh_;

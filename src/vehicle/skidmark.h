@@ -54,7 +54,8 @@ public:
     void ClearSkidmarks();
 
     void Start() override;
-    void LateUpdate() override;
+    // Hands the sections laid since the last picture to the mesh, once per drawn frame.
+    void PreRender() override;
 
     // Read access for the renderer, the replay and tests.
     int markIndex = 0;  // the ring slot the next section goes to

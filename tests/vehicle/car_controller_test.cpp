@@ -104,6 +104,42 @@ bool Finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// ---- what only a picture shows -------------------------------------------------------------------------
+
+TEST_F(CarTest, WheelModelsTakeTheirCollidersPoseWhenAPictureIsDrawnAndBrakeLightsShowWhileBraking) {
+    Car_Controller* car = SpawnCar();
+    ASSERT_NE(car, nullptr);
+    GameObject* lights = car->brakelightGroup.get();
+    ASSERT_NE(lights, nullptr) << "the shipped car has brake lights";
+    Simulate(0.5f);
+    EXPECT_FALSE(lights->activeSelf());
+    Simulate(1.0f, [&] { car->motorInput = 1, car->steerInput = 0.6f; });
+
+    auto apart = [&](int i) {
+        Vector3 position;
+        Quaternion rotation;
+        car->wheelcolliderList[static_cast<size_t>(i)]->GetWorldPose(position, rotation);
+        Transform* model = car->wheeltransformList[static_cast<size_t>(i)].get();
+        return std::make_pair((model->position() - position).magnitude(),
+                              Quaternion::Angle(model->rotation(), rotation));
+    };
+    // Headless frames never pose them: the colliders have spun and steered, their models have not.
+    EXPECT_GT(apart(0).second, 5.0f);
+    engine.RunPreRender();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LT(apart(i).first, 1e-4f) << i;
+        EXPECT_LT(apart(i).second, 0.01f) << i;
+    }
+    // The steered front wheel is turned on the body.
+    const Vector3 front = car->transform()->InverseTransformDirection(car->FL_Wheel->forward());
+    EXPECT_GT(front.x, 0.1f);
+
+    Simulate(0.1f, [&] { car->motorInput = 0, car->brakeInput = 1; });
+    EXPECT_TRUE(lights->activeSelf());
+    Simulate(0.1f, [&] { car->brakeInput = 0.2f; });
+    EXPECT_FALSE(lights->activeSelf());
+}
+
 // ---- set-up -----------------------------------------------------------------------------------------
 
 TEST_F(CarTest, SetUpFillsTheListsInWheelOrderAndBuildsTheGearTable) {

@@ -22,6 +22,11 @@ protected:
         marks_ = go->AddComponent<Skidmark>();
         Frame();  // Start
     }
+    // A frame that is drawn: the mesh takes the new sections in the pre-render step.
+    void DrawnFrame() {
+        Frame();
+        engine().RunPreRender();
+    }
     Skidmark& marks() { return *marks_; }
     // A strip of `count` sections along +z, `spacing` metres apart; returns the last index.
     int Strip(int count, float spacing = 2, float z0 = 0) {
@@ -69,7 +74,7 @@ TEST_F(SkidmarkTest, TheMaterialOfTheSceneDrawsTheMarksAndExistingComponentsAreK
     auto* s = go->AddComponent<Skidmark>();
     s->skidmarksMaterial.Set(engine().resources().Load<Material>("Materials/Skid"), "Materials/Skid");
     go->SetActive(true);
-    Frame();
+    DrawnFrame();
     EXPECT_EQ(s->mf(), filter);
     ASSERT_NE(s->mr()->material(), nullptr);
     EXPECT_EQ(s->mr()->material()->shader, "Transparent/VertexAlpha");
@@ -182,11 +187,13 @@ TEST_F(SkidmarkTest, AtMostOneUploadPerFrameAndTheBoundsAreSetOnce) {
     MeshFilter* filter = marks().mf();
     uint64_t version = mesh->version();
     uint64_t assigned = filter->assignCount();
-    Frame();
+    DrawnFrame();
     EXPECT_EQ(mesh->version(), version) << "nothing laid, nothing uploaded";
 
     int last = Strip(2);
     Frame();
+    EXPECT_EQ(mesh->version(), version) << "a frame nobody draws leaves the mesh alone";
+    engine().RunPreRender();
     EXPECT_EQ(filter->assignCount(), assigned + 1);
     EXPECT_FALSE(marks().updated());
     EXPECT_TRUE(marks().haveSetBounds());
@@ -204,7 +211,7 @@ TEST_F(SkidmarkTest, AtMostOneUploadPerFrameAndTheBoundsAreSetOnce) {
         assigned = filter->assignCount();
         for (int i = 0; i < n; ++i)
             last = marks().AddSkidMark(Vector3(0, 0, 10.0f + 2.0f * marks().markIndex), kUp, 0.5f, last);
-        Frame();
+        DrawnFrame();
         step[n == 50] = mesh->version() - version;
         EXPECT_EQ(filter->assignCount(), assigned + 1);
     }
@@ -216,7 +223,7 @@ TEST_F(SkidmarkTest, AtMostOneUploadPerFrameAndTheBoundsAreSetOnce) {
 
 TEST_F(SkidmarkTest, ClearingHidesEveryOldMarkAndTheStripGoesOn) {
     const int last = Strip(5);
-    Frame();
+    DrawnFrame();
     marks().ClearSkidmarks();
     EXPECT_EQ(marks().marksMesh()->vertexCount(), 0);
     for (int k = 0; k < 5; ++k) EXPECT_TRUE(QuadIsZero(k)) << k;
@@ -224,7 +231,7 @@ TEST_F(SkidmarkTest, ClearingHidesEveryOldMarkAndTheStripGoesOn) {
 
     const int next = marks().AddSkidMark(Vector3(0, 0, 10), kUp, 0.5f, last);
     EXPECT_EQ(next, 5);
-    Frame();
+    DrawnFrame();
     const Mesh* mesh = marks().marksMesh();
     ASSERT_EQ(mesh->vertexCount(), 4096);
     int drawn = 0;

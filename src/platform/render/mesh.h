@@ -25,6 +25,9 @@ struct SubMesh {
 class Mesh final : public Object {
 public:
     std::string name;
+    // Where a model's mesh came from, as a scene file names it ("Models/CAR_1#Body"); empty for a mesh
+    // built in code, which a scene file cannot name.
+    std::string source;
 
     const std::vector<Vector3>& vertices() const { return vertices_; }
     const std::vector<Vector3>& normals() const { return normals_; }

@@ -1,7 +1,8 @@
 // Which mesh an object draws. The filter shares ownership of its mesh (std::shared_ptr): code that
 // builds a mesh keeps its own handle and hands it to the filter, and a copy of the object made by
-// Instantiate draws the same mesh. Meshes are not loadable assets yet, so in a file the field "mesh"
-// can only be null; it is there so Instantiate copies the mesh along.
+// Instantiate draws the same mesh. In a file the field "mesh" names a mesh of a model in the resources
+// folder, "Models/CAR_1#Body" (the model's path, '#', the mesh's name), or is null; a mesh built in code
+// is written as null.
 #pragma once
 
 #include <memory>
@@ -15,18 +16,19 @@ namespace nl {
 template <>
 struct FieldTraits<std::shared_ptr<Mesh>> {
     static std::string Name() { return "mesh"; }
-    static void Read(std::shared_ptr<Mesh>& m, const Json& j, ReadContext& ctx, const std::string& path) {
-        m.reset();
-        if (!j.is_null()) ctx.Fail(path, "meshes cannot be loaded from files yet; expected null");
+    static void Read(std::shared_ptr<Mesh>& m, const Json& j, ReadContext& ctx, const std::string& path);
+    static Json Write(const std::shared_ptr<Mesh>& m, WriteContext&) {
+        return m && !m->source.empty() ? Json(m->source) : Json(nullptr);
     }
-    static Json Write(const std::shared_ptr<Mesh>&, WriteContext&) { return Json(nullptr); }
-    static void Copy(std::shared_ptr<Mesh>& dst, const std::shared_ptr<Mesh>& src, const CopyContext&) { dst = src; }
+    static void Copy(std::shared_ptr<Mesh>& dst, const std::shared_ptr<Mesh>& src, const CopyContext&) {
+        dst = src;
+    }
 };
 
 class MeshFilter : public Component {
     NL_COMPONENT(MeshFilter, Component)
 
-public:
+  public:
     Mesh* mesh() const { return mesh_.get(); }
     const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
     void SetMesh(std::shared_ptr<Mesh> mesh);
@@ -35,7 +37,7 @@ public:
 
     static void Reflect(TypeBuilder<MeshFilter>& t) { t.Field("mesh", &MeshFilter::mesh_); }
 
-private:
+  private:
     std::shared_ptr<Mesh> mesh_;
     uint64_t assignCount_ = 0;
 };
