@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "content/track_catalog.h"
@@ -49,14 +48,20 @@ std::filesystem::path AssetsFolder(const std::string& given) {
     return probe.assetsFolder();
 }
 
-std::string LapTime(float seconds) { return seconds > 0 ? RaceManager::FormatTime(seconds) : "--:--:--"; }
+std::string LapTime(float seconds) {
+    return seconds > 0 ? RaceManager::FormatTime(seconds) : "--:--:--";
+}
 
 const char* MedalName(int medal) {
     switch (medal) {
-        case 1: return "Gold";
-        case 2: return "Silver";
-        case 3: return "Bronze";
-        default: return "None";
+        case 1:
+            return "Gold";
+        case 2:
+            return "Silver";
+        case 3:
+            return "Bronze";
+        default:
+            return "None";
     }
 }
 
@@ -89,7 +94,8 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, std::ostream&
 
 RaceLogToErrors::RaceLogToErrors(std::ostream& err) {
     previous_ = Log::SetSink([&err](LogLevel level, std::string_view text) {
-        if (level != LogLevel::Info) err << (level == LogLevel::Warning ? "warning: " : "error: ") << text << "\n";
+        if (level != LogLevel::Info)
+            err << (level == LogLevel::Warning ? "warning: " : "error: ") << text << "\n";
     });
 }
 
@@ -154,7 +160,8 @@ int RaceRun::Start(const HeadlessRaceOptions& options, std::ostream& err) {
     auto type = std::find(types.begin(), types.end(), options.type);
     if (type == types.end())
         return fail(2, "unknown race type '" + options.type + "' (race types: " + Join(types) + ")");
-    if (std::find(std::begin(kDifficulties), std::end(kDifficulties), options.difficulty) == std::end(kDifficulties))
+    if (std::find(std::begin(kDifficulties), std::end(kDifficulties), options.difficulty) ==
+        std::end(kDifficulties))
         return fail(2, "unknown difficulty '" + options.difficulty + "' (difficulties: Easy, Medium, Hard)");
     const std::vector<std::string> vehicles = Vehicles(assets);
     if (std::find(vehicles.begin(), vehicles.end(), options.vehicle) == vehicles.end())
@@ -163,8 +170,8 @@ int RaceRun::Start(const HeadlessRaceOptions& options, std::ostream& err) {
     if (options.opponents < 0 || options.opponents > 7) return fail(2, "--opponents must be 0..7");
     std::filesystem::path trackFile;
     std::string error;
-    const std::string trackArg = options.track.empty() && !ShippedTracks().empty() ? ShippedTracks().front().name
-                                                                                     : options.track;
+    const std::string trackArg =
+        options.track.empty() && !ShippedTracks().empty() ? ShippedTracks().front().name : options.track;
     if (!ResolveTrack(trackArg, assets, trackFile, error)) return fail(2, error);
     TrackDefinition def;
     if (!ReadTrackFile(trackFile, def, error)) return fail(2, error);
@@ -202,7 +209,8 @@ RaceRun::Step RaceRun::AfterFrame(std::ostream& err) {
     if (!rm) return Fail(err, "the track's scene has no race manager");
     if (frame_++ == 0) {
         startupSeconds_ = WallSeconds() - wallStart_;
-        for (Statistics* s : FindObjectsOfType<Statistics>()) watch_.push_back({s, s->transform()->position()});
+        for (Statistics* s : FindObjectsOfType<Statistics>())
+            watch_.push_back({s, s->transform()->position()});
         if (watch_.empty()) return Fail(err, "no racer was spawned (see the messages above)");
         laps_ = rm->totalLaps;
     }
@@ -216,7 +224,8 @@ RaceRun::Step RaceRun::AfterFrame(std::ostream& err) {
         if (auto* pc = s->GetComponent<PlayerControl>(); pc && pc->enabled()) s->AIMode();
         const Vector3 p = s->transform()->position();
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            return Fail(err, "racer " + s->racerDetails.racerName + " left the world (its position is not a number)");
+            return Fail(
+                err, "racer " + s->racerDetails.racerName + " left the world (its position is not a number)");
         // A respawn is the only way a car moves 15 m in one 20 ms frame.
         if ((p - w.lastPosition).magnitude() > 15.0f) ++w.respawns;
         w.lastPosition = p;
@@ -232,7 +241,8 @@ RaceRun::Step RaceRun::AfterFrame(std::ostream& err) {
         float c = done ? 100.0f : 0.0f;
         if (!done) {
             if (auto* pt = s->GetComponent<ProgressTracker>(); pt && pt->circuit && pt->circuit->Length() > 0)
-                c = std::clamp(pt->progressDistance / (pt->circuit->Length() * static_cast<float>(options_.laps)) * 100.0f,
+                c = std::clamp(pt->progressDistance /
+                                   (pt->circuit->Length() * static_cast<float>(options_.laps)) * 100.0f,
                                0.0f, 100.0f);
         }
         completion += c;
@@ -320,7 +330,8 @@ void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResu
             o["player"] = r.player;
             o["status"] = r.knockedOut ? "knocked out" : r.finished ? "finished" : "running";
             o["laps"] = r.laps;
-            o["bestLap"] = r.bestLap > 0 ? nlohmann::ordered_json(std::round(r.bestLap * 100) / 100) : nullptr;
+            o["bestLap"] =
+                r.bestLap > 0 ? nlohmann::ordered_json(std::round(r.bestLap * 100) / 100) : nullptr;
             o["totalTime"] = std::round(r.totalTime * 100) / 100;
             if (speedTrap) o["speedRecord"] = r.speedRecord;
             if (drift) {
@@ -332,28 +343,31 @@ void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResu
         }
         out << j.dump(2) << "\n";
     } else {
-        out << result.track << " - " << result.type << ", " << result.laps << (result.laps == 1 ? " lap" : " laps")
-            << ", seed " << options.seed << "\n\n";
+        out << result.track << " - " << result.type << ", " << result.laps
+            << (result.laps == 1 ? " lap" : " laps") << ", seed " << options.seed << "\n\n";
         std::vector<std::vector<std::string>> rows;
         std::vector<std::string> head = {"Pos", "Name", "Vehicle", "Best lap", "Total"};
         if (speedTrap) head.push_back("Speed record");
         if (drift) head.insert(head.end(), {"Drift points", "Medal"});
         rows.push_back(head);
         for (const auto& r : result.racers) {
-            std::string total = r.knockedOut ? "Knocked Out" : r.finished ? LapTime(r.totalTime) : "Running...";
-            std::vector<std::string> row = {std::to_string(r.position), r.name + (r.player ? " *" : ""), r.vehicle,
-                                            LapTime(r.bestLap), total};
+            std::string total = r.knockedOut ? "Knocked Out"
+                                : r.finished ? LapTime(r.totalTime)
+                                             : "Running...";
+            std::vector<std::string> row = {std::to_string(r.position), r.name + (r.player ? " *" : ""),
+                                            r.vehicle, LapTime(r.bestLap), total};
             if (speedTrap) row.push_back(Fixed(r.speedRecord, 0) + " mph");
             if (drift) row.insert(row.end(), {FormatN0(r.driftPoints), MedalName(r.medal)});
             rows.push_back(std::move(row));
         }
         PrintTable(rows, out);
         out << "\n* the player's car, driven by the computer\n";
-        if (!result.ended) out << "The race did not end within " << Fixed(result.raceSeconds, 0) << " s of race time.\n";
+        if (!result.ended)
+            out << "The race did not end within " << Fixed(result.raceSeconds, 0) << " s of race time.\n";
     }
-    err << Fixed(result.raceSeconds, 1) << " race seconds in " << Fixed(wall, 2) << " s wall, " << Fixed(cpu, 2)
-        << " s CPU (" << Fixed(wall > 0 ? result.raceSeconds / wall : 0, 0) << "x real time), start-up "
-        << Fixed(result.startupSeconds, 2) << " s, " << result.racers.size()
+    err << Fixed(result.raceSeconds, 1) << " race seconds in " << Fixed(wall, 2) << " s wall, "
+        << Fixed(cpu, 2) << " s CPU (" << Fixed(wall > 0 ? result.raceSeconds / wall : 0, 0)
+        << "x real time), start-up " << Fixed(result.startupSeconds, 2) << " s, " << result.racers.size()
         << (result.racers.size() == 1 ? " racer\n" : " racers\n");
 }
 

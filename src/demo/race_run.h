@@ -22,7 +22,7 @@ class MemoryStore;
 class Statistics;
 
 class RaceRun {
-public:
+  public:
     // One game frame: one physics step, so every clock reads in whole steps.
     static constexpr float kFrameTime = 0.02f;  ///< s
 
@@ -54,7 +54,7 @@ public:
     // The results as they stand (call after the last frame).
     void Collect(HeadlessRaceResult& result);
 
-private:
+  private:
     struct RacerWatch {
         Ref<Statistics> stats;
         Vector3 lastPosition;
@@ -87,20 +87,20 @@ private:
 
 // The results table (or JSON) on `out` and the timing line on `err`, as `nitrolap race` prints them.
 // `wallSeconds` and `cpuSeconds` are what the whole race cost.
-void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResult& result, double wallSeconds,
-                      double cpuSeconds, std::ostream& out, std::ostream& err);
+void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResult& result,
+                      double wallSeconds, double cpuSeconds, std::ostream& out, std::ostream& err);
 
 // While it lives, the log shows only warnings and errors on `err`: race messages would fight with the
 // progress bar.
 class RaceLogToErrors {
-public:
+  public:
     explicit RaceLogToErrors(std::ostream& err);
     ~RaceLogToErrors() { Restore(); }
     RaceLogToErrors(const RaceLogToErrors&) = delete;
     RaceLogToErrors& operator=(const RaceLogToErrors&) = delete;
     void Restore();
 
-private:
+  private:
     Log::Sink previous_;
     bool restored_ = false;
 };

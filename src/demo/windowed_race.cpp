@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -34,7 +34,7 @@ namespace {
 // The window, the renderer drawing into it and the real input devices, taken down in the right order:
 // the devices and the renderer leave the engine before the context they draw with goes.
 class RaceDisplay {
-public:
+  public:
     ~RaceDisplay() { Close(); }
 
     // 0, or the exit code with the reason written.
@@ -72,7 +72,7 @@ public:
     std::unique_ptr<GlRenderer> renderer;
     std::string why;  // why there is no window
 
-private:
+  private:
     Engine* engine_ = nullptr;
     bool inputInstalled_ = false;
 };
@@ -279,13 +279,16 @@ int TakeRaceScreenshot(const ScreenshotOptions& options, std::ostream& out, std:
     if (!std::filesystem::is_directory(folder, ec))
         return bad("cannot write the screenshot " + options.file + ": the folder " + folder.string() +
                    " does not exist");
-    if (std::filesystem::is_directory(file, ec)) return bad("cannot write the screenshot: " + options.file + " is a folder");
+    if (std::filesystem::is_directory(file, ec))
+        return bad("cannot write the screenshot: " + options.file + " is a folder");
     constexpr int kMaxSide = 8192;
     if (options.width < 16 || options.height < 16 || options.width > kMaxSide || options.height > kMaxSide)
-        return bad("the screenshot size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-                   " is out of range: each side 16.." + std::to_string(kMaxSide) + " pixels");
+        return bad("the screenshot size " + std::to_string(options.width) + "x" +
+                   std::to_string(options.height) + " is out of range: each side 16.." +
+                   std::to_string(kMaxSide) + " pixels");
     if (!KnownCamera(options.camera))
-        return bad("unknown camera '" + options.camera + "' (cameras: chase, first-person, cinematic, orbit)");
+        return bad("unknown camera '" + options.camera +
+                   "' (cameras: chase, first-person, cinematic, orbit)");
     if (!std::isfinite(options.at) || options.at < 0 || options.at > 3600)
         return bad("--at must be 0..3600 seconds of race time");
 
@@ -324,6 +327,9 @@ int TakeRaceScreenshot(const ScreenshotOptions& options, std::ostream& out, std:
     }
     const int w = display.window->drawableWidth(), h = display.window->drawableHeight();
     display.renderer->SetScreenSize(w, h);
+    if (!options.drawInterface)
+        for (Canvas* canvas : engine.FindObjectsOfType<Canvas>()) canvas->SetEnabled(false);
+    if (options.beforePicture) options.beforePicture(engine);
     display.renderer->DrawInterpolated(1);
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
@@ -336,8 +342,8 @@ int TakeRaceScreenshot(const ScreenshotOptions& options, std::ostream& out, std:
         err << "nitrolap: " << error << "\n";
         return 1;
     }
-    out << "wrote " << options.file << " (" << width << "x" << height << ", " << options.camera << " camera at "
-        << run.raceTime() << " s)\n";
+    out << "wrote " << options.file << " (" << width << "x" << height << ", " << options.camera
+        << " camera at " << run.raceTime() << " s)\n";
     return 0;
 }
 

@@ -7,11 +7,13 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "demo/headless_race.h"
 
 namespace nl {
 
+class Engine;
 struct WindowedRun;
 
 struct WindowedRaceOptions {
@@ -23,8 +25,8 @@ struct WindowedRaceOptions {
     bool hidden = false;  // no window on screen (tests on the offscreen driver)
     // The command keeps the results panel on screen until the window is closed; tests end at once.
     bool closeWhenEnded = false;
-    int64_t maxPictures = 0;          // 0: no limit (see WindowedRunner)
-    std::function<double()> clock;    // empty: the wall clock
+    int64_t maxPictures = 0;        // 0: no limit (see WindowedRunner)
+    std::function<double()> clock;  // empty: the wall clock
 };
 
 // Runs the race in a window and prints the results as the headless race does (when the race ends, or
@@ -39,11 +41,14 @@ int RunWindowedRace(const WindowedRaceOptions& options, HeadlessRaceResult& resu
 
 struct ScreenshotOptions {
     HeadlessRaceOptions race;
-    std::string file;            // a .png file in a folder that exists
-    double at = 5;               ///< s of race time when the picture is taken
-    int width = 1280;            ///< px
-    int height = 720;            ///< px
+    std::string file;              // a .png file in a folder that exists
+    double at = 5;                 ///< s of race time when the picture is taken
+    int width = 1280;              ///< px
+    int height = 720;              ///< px
     std::string camera = "chase";  // chase, first-person, cinematic or orbit
+    bool drawInterface = true;     // false: the scene alone, every canvas left out
+    // Called with the race's engine just before the picture is drawn (tests read the scene's layout).
+    std::function<void(Engine&)> beforePicture;
 };
 
 // The camera names `--camera` takes.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/ads/ads.h"
+#include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/core/mathf.h"
 #include "platform/core/time.h"
@@ -745,6 +746,8 @@ void RaceUI::Exit() {
     if (IsPaused()) PauseResume();
     // A copy: loading at once (outside a frame) destroys this component and the name with it.
     const std::string scene = menuScene;
+    // Until there is a menu to go back to, leaving the race leaves the game.
+    if (!Engine::Current().sceneManager().HasScene(scene)) return Application::Quit();
     if (fadeOnExit && screenFade && StartCoroutine(ScreenFadeIn(fadeSpeed * 2, false, scene))) return;
     SceneManager::Load(scene);
 }

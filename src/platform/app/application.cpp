@@ -11,7 +11,7 @@ namespace {
 // Held by the engine, so a new engine (a restart of the program's session, the next test) never inherits
 // an old request.
 class ApplicationState final : public EngineService {
-public:
+  public:
     bool quitRequested = false;
 };
 
@@ -22,7 +22,9 @@ ApplicationState& StateOf(Engine& engine) {
 
 }  // namespace
 
-void Application::Quit(Engine& engine) { StateOf(engine).quitRequested = true; }
+void Application::Quit(Engine& engine) {
+    StateOf(engine).quitRequested = true;
+}
 
 bool Application::quitRequested(const Engine& engine) {
     const auto* state = engine.FindOwnedService<ApplicationState>();
@@ -33,8 +35,14 @@ void Application::ClearQuit(Engine& engine) {
     if (auto* state = engine.FindOwnedService<ApplicationState>()) state->quitRequested = false;
 }
 
-void Application::Quit() { Quit(Engine::Current()); }
-bool Application::quitRequested() { return quitRequested(Engine::Current()); }
-void Application::ClearQuit() { ClearQuit(Engine::Current()); }
+void Application::Quit() {
+    Quit(Engine::Current());
+}
+bool Application::quitRequested() {
+    return quitRequested(Engine::Current());
+}
+void Application::ClearQuit() {
+    ClearQuit(Engine::Current());
+}
 
 }  // namespace nl

@@ -15,9 +15,9 @@ class Renderer;
 class Window;
 
 struct WindowedRun {
-    int64_t frames = 0;    // game frames run
-    int64_t pictures = 0;  // pictures drawn and shown
-    double droppedSeconds = 0;  ///< s of real time not simulated because the loop fell behind
+    int64_t frames = 0;          // game frames run
+    int64_t pictures = 0;        // pictures drawn and shown
+    double droppedSeconds = 0;   ///< s of real time not simulated because the loop fell behind
     bool closed = false;         // the window was closed
     bool quitRequested = false;  // the game asked to quit (Application::Quit)
     bool stopped = false;        // afterFrame said so

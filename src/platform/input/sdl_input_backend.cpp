@@ -47,12 +47,18 @@ Vector2 FromTouchPoint(Uint32 windowId, float x, float y) {
 
 int MouseButtonIndex(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        case SDL_BUTTON_X1: return 3;
-        case SDL_BUTTON_X2: return 4;
-        default: return button >= 6 && button <= 7 ? button - 1 : -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        case SDL_BUTTON_X1:
+            return 3;
+        case SDL_BUTTON_X2:
+            return 4;
+        default:
+            return button >= 6 && button <= 7 ? button - 1 : -1;
     }
 }
 
@@ -84,18 +90,22 @@ int Watch(void* user, SDL_Event* e) {
             break;
         }
         case SDL_FINGERDOWN:
-            input->FingerDown(e->tfinger.fingerId, FromTouchPoint(e->tfinger.windowID, e->tfinger.x, e->tfinger.y));
+            input->FingerDown(e->tfinger.fingerId,
+                              FromTouchPoint(e->tfinger.windowID, e->tfinger.x, e->tfinger.y));
             break;
         case SDL_FINGERMOTION:
-            input->FingerMoved(e->tfinger.fingerId, FromTouchPoint(e->tfinger.windowID, e->tfinger.x, e->tfinger.y));
+            input->FingerMoved(e->tfinger.fingerId,
+                               FromTouchPoint(e->tfinger.windowID, e->tfinger.x, e->tfinger.y));
             break;
         case SDL_FINGERUP:
-            input->FingerUp(e->tfinger.fingerId, FromTouchPoint(e->tfinger.windowID, e->tfinger.x, e->tfinger.y));
+            input->FingerUp(e->tfinger.fingerId,
+                            FromTouchPoint(e->tfinger.windowID, e->tfinger.x, e->tfinger.y));
             break;
         case SDL_WINDOWEVENT:
             if (e->window.event == SDL_WINDOWEVENT_FOCUS_LOST) input->ReleaseAll();
             break;
-        default: break;
+        default:
+            break;
     }
     return 1;
 }
@@ -116,49 +126,89 @@ KeyCode KeyCodeFromSdl(int32_t sdlKey) {
     if (sdlKey >= SDLK_KP_1 && sdlKey <= SDLK_KP_9)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (sdlKey - SDLK_KP_1));
     switch (sdlKey) {
-        case SDLK_KP_0: return KeyCode::Keypad0;
-        case SDLK_KP_PERIOD: return KeyCode::KeypadPeriod;
-        case SDLK_KP_DIVIDE: return KeyCode::KeypadDivide;
-        case SDLK_KP_MULTIPLY: return KeyCode::KeypadMultiply;
-        case SDLK_KP_MINUS: return KeyCode::KeypadMinus;
-        case SDLK_KP_PLUS: return KeyCode::KeypadPlus;
-        case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
-        case SDLK_KP_EQUALS: return KeyCode::KeypadEquals;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_INSERT: return KeyCode::Insert;
-        case SDLK_HOME: return KeyCode::Home;
-        case SDLK_END: return KeyCode::End;
-        case SDLK_PAGEUP: return KeyCode::PageUp;
-        case SDLK_PAGEDOWN: return KeyCode::PageDown;
-        case SDLK_NUMLOCKCLEAR: return KeyCode::Numlock;
-        case SDLK_CAPSLOCK: return KeyCode::CapsLock;
-        case SDLK_SCROLLLOCK: return KeyCode::ScrollLock;
-        case SDLK_RSHIFT: return KeyCode::RightShift;
-        case SDLK_LSHIFT: return KeyCode::LeftShift;
-        case SDLK_RCTRL: return KeyCode::RightControl;
-        case SDLK_LCTRL: return KeyCode::LeftControl;
-        case SDLK_RALT: return KeyCode::RightAlt;
-        case SDLK_LALT: return KeyCode::LeftAlt;
-        case SDLK_RGUI: return KeyCode::RightCommand;
-        case SDLK_LGUI: return KeyCode::LeftCommand;
-        case SDLK_MODE: return KeyCode::AltGr;
-        case SDLK_HELP: return KeyCode::Help;
-        case SDLK_PRINTSCREEN: return KeyCode::Print;
-        case SDLK_SYSREQ: return KeyCode::SysReq;
-        case SDLK_PAUSE: return KeyCode::Pause;
+        case SDLK_KP_0:
+            return KeyCode::Keypad0;
+        case SDLK_KP_PERIOD:
+            return KeyCode::KeypadPeriod;
+        case SDLK_KP_DIVIDE:
+            return KeyCode::KeypadDivide;
+        case SDLK_KP_MULTIPLY:
+            return KeyCode::KeypadMultiply;
+        case SDLK_KP_MINUS:
+            return KeyCode::KeypadMinus;
+        case SDLK_KP_PLUS:
+            return KeyCode::KeypadPlus;
+        case SDLK_KP_ENTER:
+            return KeyCode::KeypadEnter;
+        case SDLK_KP_EQUALS:
+            return KeyCode::KeypadEquals;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_INSERT:
+            return KeyCode::Insert;
+        case SDLK_HOME:
+            return KeyCode::Home;
+        case SDLK_END:
+            return KeyCode::End;
+        case SDLK_PAGEUP:
+            return KeyCode::PageUp;
+        case SDLK_PAGEDOWN:
+            return KeyCode::PageDown;
+        case SDLK_NUMLOCKCLEAR:
+            return KeyCode::Numlock;
+        case SDLK_CAPSLOCK:
+            return KeyCode::CapsLock;
+        case SDLK_SCROLLLOCK:
+            return KeyCode::ScrollLock;
+        case SDLK_RSHIFT:
+            return KeyCode::RightShift;
+        case SDLK_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDLK_RCTRL:
+            return KeyCode::RightControl;
+        case SDLK_LCTRL:
+            return KeyCode::LeftControl;
+        case SDLK_RALT:
+            return KeyCode::RightAlt;
+        case SDLK_LALT:
+            return KeyCode::LeftAlt;
+        case SDLK_RGUI:
+            return KeyCode::RightCommand;
+        case SDLK_LGUI:
+            return KeyCode::LeftCommand;
+        case SDLK_MODE:
+            return KeyCode::AltGr;
+        case SDLK_HELP:
+            return KeyCode::Help;
+        case SDLK_PRINTSCREEN:
+            return KeyCode::Print;
+        case SDLK_SYSREQ:
+            return KeyCode::SysReq;
+        case SDLK_PAUSE:
+            return KeyCode::Pause;
         case SDLK_MENU:
-        case SDLK_APPLICATION: return KeyCode::Menu;
-        case SDLK_CLEAR: return KeyCode::Clear;
-        default: return KeyCode::None;
+        case SDLK_APPLICATION:
+            return KeyCode::Menu;
+        case SDLK_CLEAR:
+            return KeyCode::Clear;
+        default:
+            return KeyCode::None;
     }
 }
 
-SdlInputBackend::SdlInputBackend() { SDL_AddEventWatch(Watch, this); }
+SdlInputBackend::SdlInputBackend() {
+    SDL_AddEventWatch(Watch, this);
+}
 
-SdlInputBackend::~SdlInputBackend() { SDL_DelEventWatch(Watch, this); }
+SdlInputBackend::~SdlInputBackend() {
+    SDL_DelEventWatch(Watch, this);
+}
 
 void SdlInputBackend::KeyChanged(KeyCode key, bool down) {
     const int code = static_cast<int>(key);
@@ -194,7 +244,8 @@ void SdlInputBackend::FingerDown(int64_t finger, Vector2 position) {
         if (f.systemId == finger) f.ended = true;
     // The lowest id not in use, as touch screens number their fingers.
     int id = 0;
-    while (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.fingerId == id; })) ++id;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.fingerId == id; }))
+        ++id;
     Finger f;
     f.systemId = finger;
     f.fingerId = id;
@@ -243,7 +294,7 @@ void SdlInputBackend::Poll(int, InputFrame& out) {
         t.position = f.position;
         t.deltaPosition = f.position - f.polledPosition;
         // A touch that began and ended between two frames begins in this one and ends in the next.
-        t.phase = f.began ? TouchPhase::Began
+        t.phase = f.began   ? TouchPhase::Began
                   : f.ended ? TouchPhase::Ended
                   : f.moved ? TouchPhase::Moved
                             : TouchPhase::Stationary;
@@ -255,9 +306,9 @@ void SdlInputBackend::Poll(int, InputFrame& out) {
         else if (f.ended)
             f.endReported = true;
     }
-    fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
-                                  [](const Finger& f) { return f.endReported; }),
-                   fingers_.end());
+    fingers_.erase(
+        std::remove_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.endReported; }),
+        fingers_.end());
 }
 
 }  // namespace nl
