@@ -9,7 +9,11 @@
 #include "platform/core/log.h"
 #include "platform/core/mathf.h"
 #include "platform/core/time.h"
+#include "platform/render/gl_test_support.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
+#include "platform/scene/resources.h"
 #include "race/race_fixture.h"
 #include "ui/race_ui_test_support.h"
 #include "ui/racer_name.h"
@@ -353,6 +357,109 @@ TEST_F(MarkerSpawningTest, ATemplateWithoutItsMarkerIsReportedOnce) {
         reports += e.text.find("\"Race/Markers/Arrowhead\" has no RacerPointer") != std::string::npos;
     EXPECT_EQ(reports, 1u);
     EXPECT_EQ(Racers().size(), 4u) << "the race goes on";
+}
+
+// ---- the shipped templates ----
+
+class ShippedMarkerTest : public ::testing::Test {
+  protected:
+    ShippedMarkerTest() {
+        EngineConfig config;
+        config.assetsFolder = NITROLAP_SOURCE_ASSETS;
+        engine = std::make_unique<Engine>(config);
+    }
+    GameObject* Load(const std::string& path) {
+        std::string error;
+        GameObject* t = engine->resources().LoadTemplate(path, &error);
+        EXPECT_NE(t, nullptr) << path << ": " << error;
+        return t;
+    }
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(ShippedMarkerTest, TheNameTagHasItsThreeTextsHiddenUntilShown) {
+    GameObject* tag = Load("Race/Markers/RacerName");
+    ASSERT_NE(tag, nullptr);
+    auto* name = tag->GetComponent<RacerName>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->displayMode, RacerName::DisplayMode::OnlyRankAhead);
+    for (const Ref<TextMesh>* t : {&name->racerPosition, &name->racerName, &name->racerDistance}) {
+        ASSERT_TRUE(*t);
+        EXPECT_EQ((*t)->transform()->parent(), tag->transform());
+        EXPECT_FALSE((*t)->gameObject()->activeSelf());
+        EXPECT_GT((*t)->characterSize, 0);
+    }
+}
+
+TEST_F(ShippedMarkerTest, ThePointersCarryTheArrowInTheirOwnColours) {
+    const Material* colours[2] = {};
+    int k = 0;
+    for (const char* path : {"Race/Markers/PlayerPointer", "Race/Markers/OpponentPointer"}) {
+        GameObject* marker = Load(path);
+        ASSERT_NE(marker, nullptr);
+        auto* pointer = marker->GetComponent<RacerPointer>();
+        ASSERT_NE(pointer, nullptr) << path;
+        EXPECT_EQ(pointer->height, 25);
+        auto* filter = marker->GetComponentInChildren<MeshFilter>(true);
+        ASSERT_NE(filter, nullptr) << path;
+        ASSERT_NE(filter->mesh(), nullptr) << path;
+        EXPECT_GT(filter->mesh()->triangles().size(), 0u);
+        auto* renderer = filter->GetComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_NE(renderer->material(), nullptr) << path;
+        colours[k++] = renderer->material();
+    }
+    EXPECT_NE(colours[0]->color, colours[1]->color) << "the player's marker stands out";
+}
+// ---- drawn ----
+
+class MarkerPictureTest : public gltest::GlRenderTest {
+  protected:
+    // Counts pixels close to `c` inside the given rows.
+    int Count(gltest::Rgba c, int rowFrom, int rowTo, int tolerance = 60) const {
+        int n = 0;
+        for (int y = rowFrom; y < rowTo; ++y)
+            for (int x = 0; x < width_; ++x) {
+                const gltest::Rgba p = Pixel(x, y);
+                if (std::abs(p.r - c.r) + std::abs(p.g - c.g) + std::abs(p.b - c.b) < tolerance) ++n;
+            }
+        return n;
+    }
+};
+
+TEST_F(MarkerPictureTest, ThePointerAndTheNameTagShowAboveTheirRacer) {
+    MakeClearAir();
+    MakeSun();
+    Material* paint = MakeMaterial("Standard", Color(0.25f, 0.25f, 0.3f, 1));
+    GameObject* racer = MakeObject("Rival", gltest::MakeBoxMesh(1), paint, {0, 0.5f, 9});
+    racer->transform()->SetLocalScale({2, 1, 4});
+    Camera* chase = MakeCamera("Chase", {0, 2.5f, 0}, Color(0.1f, 0.1f, 0.15f, 1));
+    chase->transform()->SetEulerAngles({-8, 0, 0});  // a little up, to the marker
+    chase->fieldOfView = 34;
+    chase->gameObject()->tag = "Player";
+
+    std::string error;
+    GameObject* pointerTemplate = engine_.resources().LoadTemplate("Race/Markers/OpponentPointer", &error);
+    GameObject* tagTemplate = engine_.resources().LoadTemplate("Race/Markers/RacerName", &error);
+    ASSERT_TRUE(pointerTemplate && tagTemplate) << error;
+    auto* pointer = Instantiate(pointerTemplate)->GetComponent<RacerPointer>();
+    pointer->target = racer->transform();
+    pointer->height = 2.5f;  // lower than in a race, so one small picture holds racer, tag and pointer
+    auto* tag = Instantiate(tagTemplate)->GetComponent<RacerName>();
+    GameObject* bare = GameObject::Create("Bare");  // the tag sits on an unscaled racer root
+    bare->transform()->SetPosition({0, 0, 9});
+    racer->transform()->SetParent(bare->transform(), true);
+    tag->target = bare->transform();
+    tag->Initialize();
+    tag->racerPosition->text = "2";
+    tag->racerName->text = "RIVAL";
+    tag->Display();
+    tag->SetEnabled(false);  // no race here: show the texts by hand
+    for (Transform* child : tag->transform()->children()) child->gameObject()->SetActive(true);
+    DrawFrame();
+    WritePng("racer_markers");
+    EXPECT_GT(Count({242, 64, 51, 255}, 0, height_ / 2), 20) << "the red arrow, high up";
+    EXPECT_GT(Count({255, 255, 255, 255}, 0, height_, 90), 5) << "the name's white text";
 }
 
 }  // namespace
