@@ -153,7 +153,7 @@ def row_texts(prefix, k, columns, row_layout, column_layouts, size, background, 
         x, width, align = column_layouts[column]
         kids.append(text(column[0].upper() + column[1:], id_, size=size, bold=bold_first and i == 0,
                          align=align, color=WHITE if i < 2 else SOFT,
-                         layout=rect(LEFT, (x, 0), (width, 0), pivot=(0, 0.5), anchor_max=(0, 1))))
+                         layout=rect((0, 0), (x, 0), (width, 0), pivot=(0, 0.5), anchor_max=(0, 1))))
         record[column] = ref(id_)
     comps = []
     if background:
@@ -200,7 +200,7 @@ RESULT_COLUMNS = {"position": (10, 50, "MiddleCenter"), "name": (76, 300, "Middl
                   "totalTime": (766, 174, "MiddleCenter")}
 result_rows, result_records = rows(
     "result", ["position", "name", "vehicleName", "bestLapTime", "totalTime"],
-    lambda k: rect(TOP, (0, -k * 40), (940, 37), pivot=(0.5, 1)), RESULT_COLUMNS, size=20, stripes=True)
+    lambda k: rect(TOP, (0, -k * 38), (940, 35), pivot=(0.5, 1)), RESULT_COLUMNS, size=20, stripes=True)
 
 
 def header(columns, labels, width):
@@ -208,7 +208,7 @@ def header(columns, labels, width):
     for column, label in zip(columns, labels):
         x, w, align = columns[column]
         kids.append(text(label, None, label, size=15, bold=True, color=ACCENT, align=align,
-                         layout=rect(LEFT, (x, 0), (w, 0), pivot=(0, 0.5), anchor_max=(0, 1))))
+                         layout=rect((0, 0), (x, 0), (w, 0), pivot=(0, 0.5), anchor_max=(0, 1))))
     return placed(obj("Header", children=kids), rect(TOP, (0, 34), (width, 28), pivot=(0.5, 1)))
 
 
@@ -352,7 +352,7 @@ interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race
         "RACE RESULTS", (1000, 640), []) + [
         placed(obj("RaceResultsPanel", id_="raceResultsPanel", children=[
             header(RESULT_COLUMNS, ["POS", "RACER", "VEHICLE", "BEST LAP", "TOTAL"], 940)] + result_rows),
-            rect(CENTRE, (0, 214), (940, 40 * ROWS), pivot=(0.5, 1))),
+            rect(CENTRE, (0, 190), (940, 38 * ROWS), pivot=(0.5, 1))),
         placed(obj("DriftResultsPanel", id_="driftResultsPanel", active=False, children=[
             text("TotalPoints", "resultDriftTotal", size=34, bold=True, align="MiddleLeft",
                  layout=rect(TOP_LEFT, (40, -20), (600, 48))),
@@ -365,7 +365,7 @@ interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race
             image("Gold", "medalGold", color=GOLD, sprite=DISC, layout=rect(TOP_RIGHT, (-60, -30), (150, 150))),
             image("Silver", "medalSilver", color=SILVER, sprite=DISC, layout=rect(TOP_RIGHT, (-60, -30), (150, 150))),
             image("Bronze", "medalBronze", color=BRONZE, sprite=DISC, layout=rect(TOP_RIGHT, (-60, -30), (150, 150))),
-        ]), rect(CENTRE, (0, 214), (940, 260), pivot=(0.5, 1))),
+        ]), rect(CENTRE, (0, 190), (940, 260), pivot=(0.5, 1))),
         placed(obj("Rewards", children=[
             text("RewardCurrency", "rewardCurrency", size=24, bold=True, align="MiddleCenter", color=GOLD,
                  layout=rect(TOP, (0, 0), (900, 30), pivot=(0.5, 1))),
@@ -375,9 +375,9 @@ interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race
                  layout=rect(TOP, (0, -56), (900, 26), pivot=(0.5, 1))),
             text("RewardText", "rewardText", size=20, align="MiddleCenter", color=SOFT,
                  layout=rect(TOP, (0, -82), (900, 26), pivot=(0.5, 1))),
-        ]), rect(CENTRE, (0, -112), (900, 108), pivot=(0.5, 1))),
-        button("RestartButton", "Restart", label="RESTART", color=BLUE, layout=rect(CENTRE, (-140, -262), (250, 60))),
-        button("ExitButton", "Exit", label="EXIT", color=RED, layout=rect(CENTRE, (140, -262), (250, 60))),
+        ]), rect(CENTRE, (0, -124), (900, 108), pivot=(0.5, 1))),
+        button("RestartButton", "Restart", label="RESTART", color=BLUE, layout=rect(CENTRE, (-140, -274), (250, 58))),
+        button("ExitButton", "Exit", label="EXIT", color=RED, layout=rect(CENTRE, (140, -274), (250, 58))),
     ]), STRETCH),
     placed(obj("ReplayPanel", id_="replayPanel", active=False, children=[
         text("ReplayLabel", None, "REPLAY", size=30, bold=True, color=ACCENT, align="MiddleLeft",

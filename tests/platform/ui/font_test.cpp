@@ -69,6 +69,19 @@ TEST_F(FontFixture, LapTextHasPositiveExtentAndItsGlyphsInside) {
     EXPECT_NEAR(font().MeasureWidth("Lap 1/3", 64), 2 * layout.extent.width, 1.0f);
 }
 
+TEST_F(FontFixture, ThinAndLowGlyphsAreDrawnToo) {
+    // Vehicle names carry underscores: a glyph one or two pixels high below the baseline.
+    TextLayoutSettings s;
+    s.pixelSize = 20;
+    TextLayout layout;
+    font().Layout("CAR_1", s, layout);
+    ASSERT_EQ(layout.quads.size(), 5u);
+    const GlyphQuad& underscore = layout.quads[3];
+    EXPECT_LT(underscore.min.y, -font().Ascent(20) + 1);  // below the baseline
+    EXPECT_GT(underscore.max.x - underscore.min.x, 5);
+    EXPECT_GE(underscore.min.y, layout.extent.y - 1);
+}
+
 TEST_F(FontFixture, BrokenUtf8LaysOutWithoutFailing) {
     TextLayoutSettings s;
     s.pixelSize = 20;

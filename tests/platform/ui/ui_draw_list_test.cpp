@@ -84,6 +84,22 @@ TEST_F(DrawListFixture, TextStaysInsideItsRect) {
     EXPECT_EQ(list.commands[0].texture, Font::Default()->atlas());
 }
 
+TEST_F(DrawListFixture, UnderscoresInARowSurviveClippingAndSampleInk) {
+    Text* text = Element<Text>("VehicleName", {300, 300}, {190, 37});
+    text->text = "CAR_1";
+    text->fontSize = 20;
+    text->alignment = TextAlign::MiddleLeft;
+    Build();
+    ASSERT_EQ(list.vertices.size(), 5u * 4);
+    // The glyphs sample ink in the atlas, the underscore too.
+    const Texture2D& atlas = *Font::Default()->atlas();
+    for (size_t q = 2; q < 5; ++q) {  // R, _ and 1 (the middles of C and A are open)
+        const Vector2 uv = (list.vertices[q * 4].uv + list.vertices[q * 4 + 2].uv) * 0.5f;
+        const int x = static_cast<int>(uv.x * atlas.width), y = static_cast<int>((1 - uv.y) * atlas.height);
+        EXPECT_GT(atlas.GetPixel(x, y).a, 0) << "glyph " << q;
+    }
+}
+
 TEST_F(DrawListFixture, TextScalesWithTheCanvasAndTakesItsColour) {
     Text* text = Element<Text>("Speed", {640, 360}, {300, 100});
     text->text = "187";
