@@ -68,7 +68,7 @@ CARS = {
         "paint": "#FF8A1F", "accent": "#14161A",
         "nose": (2.1, 0.72), "hood": (0.55, 0.92), "belt": 0.95, "tail": (-2.1, 0.95),
         "cabin": (0.5, -1.45), "roof": (-0.15, -0.75, 1.36), "width": 0.9, "roofWidth": 0.62,
-        "eye": 1.13, "seat": -0.38,
+        "eye": 1.13, "seat": -0.38, "stripes": True,
     },
     3: {  # low sports car: wedge nose, long raked screen, low roof
         "paint": "#FFD21F", "accent": "#14161A",
@@ -78,9 +78,9 @@ CARS = {
     },
     4: {  # rally wedge: low nose rising to a high tail, upright cabin, short overhangs
         "paint": "#1E90FF", "accent": "#FFFFFF",
-        "nose": (2.0, 0.58), "hood": (0.85, 0.88), "belt": 0.98, "tail": (-2.0, 1.08),
+        "nose": (2.0, 0.52), "hood": (0.85, 0.86), "belt": 0.98, "tail": (-2.0, 1.1),
         "cabin": (0.85, -1.5), "roof": (0.15, -1.35, 1.5), "width": 0.86, "roofWidth": 0.68,
-        "eye": 1.2, "seat": -0.37,
+        "eye": 1.2, "seat": -0.37, "rally": True,
     },
 }
 WHEEL_X, WHEEL_Z, WHEEL_R, WHEEL_W = 0.8, 1.35, 0.34, 0.25
@@ -104,17 +104,17 @@ def plate_pos(c, front):
 
 
 def cockpit(c):
-    """Pivots of the steering wheel and the two needles, and the driver's eye."""
+    """Pivots of the steering wheel and the two needles, the back of the dash, and the driver's eye."""
     cz = c["cabin"][0]
     seat = c["seat"]
-    wheel = (seat, c["belt"] + 0.02, cz - 0.45)
-    dash_z = cz - 0.22
-    gauge_y = c["belt"] + 0.07
+    dash_back = cz - 0.5
+    gauge_y = c["belt"] + 0.08
     return {
-        "wheel": wheel,
-        "speed": (seat - 0.1, gauge_y, dash_z - 0.035),
-        "rpm": (seat + 0.1, gauge_y, dash_z - 0.035),
-        "eye": (seat, c["eye"], cz - 1.05),
+        "dashBack": dash_back,
+        "wheel": (seat, c["belt"] - 0.02, dash_back - 0.22),
+        "speed": (seat - 0.1, gauge_y, dash_back - 0.012),
+        "rpm": (seat + 0.1, gauge_y, dash_back - 0.012),
+        "eye": (seat, c["eye"], dash_back - 0.8),
     }
 
 
@@ -248,7 +248,13 @@ def car_body(c):
     belt = c["belt"]
 
     def top_at(z):
-        """The body's top line (bonnet, flanks and boot) along z."""
+        """The body's top line (bonnet, flanks and boot) along z, never below the wheel arches."""
+        y = line_at(z)
+        if abs(abs(z) - WHEEL_Z) <= 0.4401:
+            y = max(y, ARCH_Y + 0.06)
+        return y
+
+    def line_at(z):
         pts = [(tz, ty), (c["cabin"][1], belt + (ty - belt) * 0.3), (hz, hy), (nz, ny)]
         pts.sort()
         if z <= pts[0][0]:
@@ -310,6 +316,22 @@ def car_body(c):
         x, y, z = tail_light_pos(c)
         b.box("Taillight", (sx * x - 0.17, y - 0.06, tz - 0.008), (sx * x + 0.17, y + 0.06, tz + 0.05))
     b.box("Trim", (-0.42, SILL_Y + 0.12, nz - 0.05), (0.42, ny - 0.18, nz + 0.015))
+    if c.get("rally"):
+        # Four spot lamps on a bar across the nose, and a lamp pod on the roof.
+        b.box("Trim", (-0.6, ny - 0.02, nz - 0.1), (0.6, ny + 0.02, nz - 0.04))
+        for x in (-0.45, -0.15, 0.15, 0.45):
+            b.cylinder("Trim", "z", (x, ny + 0.08, nz - 0.05), 0.075, 0.08, sides=10)
+            b.cylinder("Headlight", "z", (x, ny + 0.08, nz - 0.005), 0.06, 0.012, sides=10)
+        b.box("Trim", (-0.5, ry + 0.05, rz0 - 0.05), (0.5, ry + 0.1, rz0 + 0.1))
+    if c.get("stripes"):
+        # Twin racing stripes over the bonnet.
+        for x in (-0.2, 0.2):
+            rings = []
+            for k in range(7):
+                z = fa + (nz - 0.02 - fa) * k / 6  # where the shell has rings, so it lies flat on it
+                y = top_at(z) + 0.004
+                rings.append([(x - 0.09, y - 0.01, z), (x + 0.09, y - 0.01, z), (x + 0.09, y, z), (x - 0.09, y, z)])
+            b.loft("Accent", rings)
     b.box("Trim", (-w + 0.1, SILL_Y + 0.0, tz - 0.03), (w - 0.1, SILL_Y + 0.12, tz + 0.2))
     return b
 
@@ -437,27 +459,27 @@ def roof_scoop(c, v):
 
 def dash(c):
     b = Builder()
-    w = c["width"] - 0.08
-    cz = c["cabin"][0]
+    w = c["roofWidth"] - 0.03  # inside the glass all the way up
     belt = c["belt"]
-    z0, z1 = cz - 0.3, cz + 0.05
-    b.loft("Interior", [section(z0, w, belt - 0.25, belt + 0.1, 0.06), section(z1, w, belt - 0.25, belt + 0.06, 0.03)])
     k = cockpit(c)
+    z0 = k["dashBack"]
+    z1 = z0 + 0.3  # under the windscreen, never through it
+    b.loft("Interior", [section(z0, w, belt - 0.3, belt + 0.06, 0.05), section(z1, w, belt - 0.3, belt + 0.01, 0.01)])
     # Two round gauge faces in a hood behind the wheel; the needles turn in front of them.
-    for key in ("speed", "rpm"):
-        x, y, z = k[key]
-        b.cylinder("Gauge", "z", (x, y, z0 + 0.002), 0.075, 0.012, sides=14)
-        b.cylinder("Trim", "z", (x, y, z0 + 0.012), 0.085, 0.012, sides=14)
-    b.box("Interior", (k["wheel"][0] - 0.24, belt + 0.04, z0), (k["wheel"][0] + 0.24, belt + 0.16, z0 + 0.12))
-    # Steering column.
     wx, wy, wz = k["wheel"]
-    b.cylinder("Trim", "z", (wx, wy - 0.05, (wz + z0) / 2), 0.03, z0 - wz, sides=6)
+    b.box("Interior", (wx - 0.22, belt + 0.02, z0), (wx + 0.22, belt + 0.15, z0 + 0.1))
+    for key in ("speed", "rpm"):
+        x, y, _ = k[key]
+        b.cylinder("Trim", "z", (x, y, z0 - 0.003), 0.085, 0.006, sides=14)
+        b.cylinder("Gauge", "z", (x, y, z0 - 0.007), 0.075, 0.004, sides=14)
+    # Steering column.
+    b.cylinder("Trim", "z", (wx, wy - 0.04, (wz + z0) / 2), 0.03, z0 - wz, sides=6)
     return b
 
 
 def steering_wheel():
     b = Builder()
-    r, t = 0.19, 0.025
+    r, t = 0.16, 0.022
     n = 16
     for k in range(n):
         a0, a1 = 2 * math.pi * k / n, 2 * math.pi * (k + 1) / n
