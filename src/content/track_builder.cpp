@@ -377,36 +377,57 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
                             bb + side * 4 + f + 1);
     }
 
-    // Drawn pieces show their collider with the part's material (Materials/Track/<material>).
-    auto drawn = [&](Json o, const std::string& material, Json mapping = Json::object(),
-                     const char* paint = nullptr) {
-        if (options.renderMeshes) {
-            Json materials = Json::array({"Materials/Track/" + material});
-            if (paint) materials.push_back(std::string("Materials/Track/") + paint);
-            o["components"].push_back(ComponentJson("MeshFilter"));
-            o["components"].push_back(ComponentJson("MeshRenderer", {{"materials", std::move(materials)}}));
-            o["components"].push_back(ComponentJson("TrackRoadMesh", std::move(mapping)));
+    // Pieces are drawn a few at a time: the first of a group carries the drawing and merges the others'
+    // colliders into its mesh, so a lap is a few dozen draws that are still culled by stretches of road.
+    // The material is Materials/Track/<material>; `paint` is the second material, for the lines or kerbs.
+    constexpr size_t kDrawPieces = 4;
+    auto drawGroup = [&](Json& pieces, size_t first, size_t count, const std::string& idPrefix,
+                         const std::string& material, Json fields, const char* paint, bool shadows) {
+        if (!options.renderMeshes) return;
+        Json also = Json::array();
+        for (size_t k = first + 1; k < first + count && k < pieces.size(); ++k) {
+            const std::string id = idPrefix + std::to_string(k + 1);
+            pieces[k]["id"] = id;
+            also.push_back(RefJson(id));
         }
-        return o;
+        if (!also.empty()) fields["alsoDraw"] = std::move(also);
+        Json materials = Json::array({"Materials/Track/" + material});
+        if (paint) materials.push_back(std::string("Materials/Track/") + paint);
+        Json& o = pieces[first]["components"];
+        o.push_back(ComponentJson("MeshFilter"));
+        o.push_back(ComponentJson("MeshRenderer", {{"materials", std::move(materials)},
+                                                   {"shadowCastingMode", shadows ? "On" : "Off"}}));
+        o.push_back(ComponentJson("TrackRoadMesh", std::move(fields)));
     };
     Json trackChildren = Json::array();
     Json roadPieces = Json::array();
     std::vector<int> usedSurfaces;
-    std::map<int, int> numbering;
     const int asphalt = static_cast<int>(FindTrackSurface("Asphalt") - TrackSurfaces().data());
     const bool paint = options.scenery;
-    for (auto& [key, strip] : roads) {
-        const TrackSurface& surface = TrackSurfaces()[static_cast<size_t>(key.first)];
-        const bool lines = paint && key.first == asphalt;
-        roadPieces.push_back(drawn(
-            {{"name", std::string("Road ") + surface.name + " " + std::to_string(++numbering[key.first])},
-             {"layer", "Ground"},
-             {"components", Json::array({strip.mesh.Collider(surface.physicMaterial)})}},
-            std::string("Road") + surface.name, lines ? Json{{"edgeLines", true}} : Json::object(),
-            lines ? "Markings" : nullptr));
-        out.roadTriangles += strip.mesh.triangleCount();
-        if (std::find(usedSurfaces.begin(), usedSurfaces.end(), key.first) == usedSurfaces.end())
-            usedSurfaces.push_back(key.first);
+    {
+        std::map<int, Json> bySurface;
+        for (auto& [key, strip] : roads) {
+            const TrackSurface& surface = TrackSurfaces()[static_cast<size_t>(key.first)];
+            Json& list = bySurface[key.first];
+            if (list.is_null()) list = Json::array();
+            list.push_back(
+                {{"name", std::string("Road ") + surface.name + " " + std::to_string(list.size() + 1)},
+                 {"layer", "Ground"},
+                 {"components", Json::array({strip.mesh.Collider(surface.physicMaterial)})}});
+            out.roadTriangles += strip.mesh.triangleCount();
+            if (std::find(usedSurfaces.begin(), usedSurfaces.end(), key.first) == usedSurfaces.end())
+                usedSurfaces.push_back(key.first);
+        }
+        for (auto& [surfaceIndex, list] : bySurface) {
+            const TrackSurface& surface = TrackSurfaces()[static_cast<size_t>(surfaceIndex)];
+            const bool lines = paint && surfaceIndex == asphalt;
+            for (size_t k = 0; k < list.size(); k += kDrawPieces)
+                drawGroup(list, k, kDrawPieces, std::string("road") + surface.name,
+                          std::string("Road") + surface.name,
+                          lines ? Json{{"edgeLines", true}} : Json::object(), lines ? "Markings" : nullptr,
+                          false);
+            for (Json& o : list) roadPieces.push_back(std::move(o));
+        }
     }
     trackChildren.push_back({{"name", "Road"}, {"children", std::move(roadPieces)}});
     const TrackSurface* vergeSurface = FindTrackSurface(def.vergeSurface);
@@ -421,29 +442,39 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
             for (int k = from; k < to; ++k)
                 kerbed[static_cast<size_t>(((k % line.count()) + line.count()) % line.count())] = 1;
     }
+    // Where a piece starts along the lap: the station of its first cross-section (the last piece also
+    // holds the start line's, at its far end).
+    auto along = [&](int piece) {
+        return Round3(
+            line.station(cuts[std::min(cuts.size() - 1, static_cast<size_t>(piece * kPieceSections))]).s);
+    };
     for (auto& [piece, strip] : verges) {
+        vergePieces.push_back(
+            {{"name", "Verges " + std::to_string(piece + 1)},
+             {"layer", "Ground"},
+             {"components", Json::array({strip.mesh.Collider(vergeSurface->physicMaterial)})}});
+        out.vergeTriangles += strip.mesh.triangleCount();
+    }
+    for (size_t first = 0; first < vergePieces.size(); first += kDrawPieces) {
+        // Kerbed strips of the group, counted across its pieces (each a run of cross-section pairs).
         Json kerbs = Json::array();
-        for (int j = 0; j < kPieceSections; ++j) {
-            const size_t i = static_cast<size_t>(piece * kPieceSections + j);
-            if (i >= cuts.size()) break;
+        const size_t from = first * kPieceSections;
+        for (size_t i = from; i < std::min(cuts.size(), (first + kDrawPieces) * kPieceSections); ++i) {
             // A strip is kerbed when its middle is in a kerbed bend.
             const int a = cuts[i], b = i + 1 < cuts.size() ? cuts[i + 1] : line.count();
             const int middle = ((a + b) / 2) % line.count();
             const bool on = kerbed[static_cast<size_t>(middle)] && line.station(a).surface == asphalt;
+            const int j = static_cast<int>(i - from);
             if (on && (kerbs.empty() || kerbs.back().get<int>() != j))
                 kerbs.push_back(j), kerbs.push_back(j + 1);
             else if (on)
                 kerbs.back() = j + 1;
         }
-        int firstStation = cuts[std::min(cuts.size() - 1, static_cast<size_t>(piece * kPieceSections))];
-        Json fields = {{"along", Round3(line.station(firstStation).s)}};
-        if (!kerbs.empty()) fields["kerbs"] = kerbs;
-        vergePieces.push_back(drawn(
-            {{"name", "Verges " + std::to_string(piece + 1)},
-             {"layer", "Ground"},
-             {"components", Json::array({strip.mesh.Collider(vergeSurface->physicMaterial)})}},
-            std::string("Verge") + vergeSurface->name, std::move(fields), kerbs.empty() ? nullptr : "Kerb"));
-        out.vergeTriangles += strip.mesh.triangleCount();
+        Json fields = {{"along", along(static_cast<int>(first))}};
+        const bool kerbed = !kerbs.empty();
+        if (kerbed) fields["kerbs"] = std::move(kerbs);
+        drawGroup(vergePieces, first, kDrawPieces, "verge", std::string("Verge") + vergeSurface->name,
+                  std::move(fields), kerbed ? "Kerb" : nullptr, false);
     }
     if (!verges.empty()) {
         trackChildren.push_back({{"name", "Verges"}, {"children", std::move(vergePieces)}});
@@ -454,18 +485,14 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     // Both walls of a track take one of two liveries, as its seed falls.
     const std::string barrierMaterial = ScenerySeed(def) % 2 ? "BarrierRed" : "BarrierBlue";
     for (auto& [piece, strip] : barriers) {
-        // Where the piece starts along the lap: the station of its first cross-section (the last piece
-        // also holds the start line's, at its far end).
-        int firstStation = 0;
-        for (const auto& [station, base] : strip.first)
-            if (base == 0) firstStation = station;
-        barrierPieces.push_back(
-            drawn({{"name", "Barriers " + std::to_string(piece + 1)},
-                   {"components", Json::array({strip.mesh.Collider(nullptr)})}},
-                  barrierMaterial,
-                  {{"mapping", "Wall"}, {"uvScale", 4}, {"along", Round3(line.station(firstStation).s)}}));
+        barrierPieces.push_back({{"name", "Barriers " + std::to_string(piece + 1)},
+                                 {"components", Json::array({strip.mesh.Collider(nullptr)})}});
         out.barrierTriangles += strip.mesh.triangleCount();
     }
+    for (size_t first = 0; first < barrierPieces.size(); first += kDrawPieces)
+        drawGroup(barrierPieces, first, kDrawPieces, "barrier", barrierMaterial,
+                  {{"mapping", "Wall"}, {"uvScale", 4}, {"along", along(static_cast<int>(first))}}, nullptr,
+                  true);
     trackChildren.push_back({{"name", "Barriers"}, {"children", std::move(barrierPieces)}});
 
     // ---- the terrain round it all --------------------------------------------------------------------

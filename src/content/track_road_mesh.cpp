@@ -24,16 +24,37 @@ float Scale(float uvScale) {
 void TrackRoadMesh::Awake() {
     auto* collider = GetComponent<MeshCollider>();
     if (!collider || collider->convex) return;
-    mesh_ = mapping == Mapping::Wall ? WallMesh() : GroundMesh();
+    Vertices v;
+    Triangles t;
+    Gather(v, t);
+    mesh_ = mapping == Mapping::Wall ? WallMesh(v, t) : GroundMesh(v, t);
     if (!mesh_) return;
     mesh_->RecalculateBounds();
     if (auto* filter = GetComponent<MeshFilter>()) filter->SetMesh(mesh_);
 }
 
-std::shared_ptr<Mesh> TrackRoadMesh::GroundMesh() const {
-    const auto* collider = GetComponent<MeshCollider>();
-    std::vector<Vector3> v = collider->vertices;
-    std::vector<int> tris = collider->triangles;
+void TrackRoadMesh::Gather(Vertices& v, Triangles& t) const {
+    const auto* own = GetComponent<MeshCollider>();
+    v = own->vertices;
+    t = own->triangles;
+    for (const Ref<MeshCollider>& ref : alsoDraw) {
+        const MeshCollider* other = ref.get();
+        if (!other || other == own) continue;
+        const int base = static_cast<int>(v.size());
+        const Transform* from = other->transform();
+        const Transform* to = transform();
+        const bool same = from->position() == to->position() && from->rotation() == to->rotation() &&
+                          from->lossyScale() == to->lossyScale();
+        for (const Vector3& p : other->vertices)
+            v.push_back(same ? p : to->InverseTransformPoint(from->TransformPoint(p)));
+        for (int i : other->triangles) t.push_back(i < 0 ? i : base + i);  // a bad index stays bad
+    }
+}
+
+std::shared_ptr<Mesh> TrackRoadMesh::GroundMesh(const Vertices& collided,
+                                                const Triangles& collidedTris) const {
+    std::vector<Vector3> v = collided;
+    std::vector<int> tris = collidedTris;
     auto mesh = std::make_shared<Mesh>();
     mesh->name = gameObject()->name;
     // The collider's own arrays first: refused ones are logged by the mesh.
@@ -46,7 +67,7 @@ std::shared_ptr<Mesh> TrackRoadMesh::GroundMesh() const {
     std::vector<Vector3> pv;
     std::vector<Vector2> puv;
     std::vector<int> pt;
-    if ((edgeLines || !kerbs.empty()) && Paint(pv, puv, pt) && !pt.empty()) {
+    if ((edgeLines || !kerbs.empty()) && Paint(collided, collidedTris, pv, puv, pt) && !pt.empty()) {
         const std::vector<Vector3> pn = SmoothNormals(pv, pt);
         const int base = static_cast<int>(v.size()), ground = static_cast<int>(tris.size());
         v.insert(v.end(), pv.begin(), pv.end());
@@ -89,10 +110,8 @@ Vector3 Unit(const Vector3& d) {
 
 }  // namespace
 
-bool TrackRoadMesh::Paint(std::vector<Vector3>& pv, std::vector<Vector2>& puv, std::vector<int>& pt) const {
-    const auto* collider = GetComponent<MeshCollider>();
-    const std::vector<Vector3>& v = collider->vertices;
-    const std::vector<int>& t = collider->triangles;
+bool TrackRoadMesh::Paint(const Vertices& v, const Triangles& t, Vertices& pv, std::vector<Vector2>& puv,
+                          Triangles& pt) const {
     const std::string& name = gameObject()->name;
     auto refuse = [&](const std::string& why) {
         Log::Error("TrackRoadMesh on \"" + name + "\": " + why + "; drawn without its paint");
@@ -178,10 +197,7 @@ bool TrackRoadMesh::Paint(std::vector<Vector3>& pv, std::vector<Vector2>& puv, s
     return true;
 }
 
-std::shared_ptr<Mesh> TrackRoadMesh::WallMesh() const {
-    const auto* collider = GetComponent<MeshCollider>();
-    const std::vector<Vector3>& v = collider->vertices;
-    const std::vector<int>& tris = collider->triangles;
+std::shared_ptr<Mesh> TrackRoadMesh::WallMesh(const Vertices& v, const Triangles& tris) const {
     const size_t section = kWallSection, sections = v.size() / section;
     if (v.size() % section != 0 || sections < 2) {
         Log::Error("TrackRoadMesh on \"" + gameObject()->name +

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/physics/collider.h"
 #include "platform/render/mesh.h"
 #include "platform/scene/component.h"
 #include "platform/scene/component_macros.h"
@@ -36,6 +37,9 @@ class TrackRoadMesh : public Component {
     // order) that get kerbs, as pairs of numbers.
     std::vector<int> kerbs;
     bool edgeLines = false;  // road pieces: white lines just inside both edges
+    // More pieces of the same kind drawn as part of this one's mesh, in order: their colliders are
+    // merged in (the strips and sections above count across them), and they draw nothing themselves.
+    std::vector<Ref<MeshCollider>> alsoDraw;
 
     static constexpr float kKerbStripe = 2;     ///< m, one red and one white block
     static constexpr float kKerbWidth = 1;      ///< m across
@@ -51,7 +55,8 @@ class TrackRoadMesh : public Component {
             .Field("uvScale", &TrackRoadMesh::uvScale)
             .Field("along", &TrackRoadMesh::along)
             .Field("kerbs", &TrackRoadMesh::kerbs)
-            .Field("edgeLines", &TrackRoadMesh::edgeLines);
+            .Field("edgeLines", &TrackRoadMesh::edgeLines)
+            .Field("alsoDraw", &TrackRoadMesh::alsoDraw);
     }
 
     void Awake() override;
@@ -61,11 +66,16 @@ class TrackRoadMesh : public Component {
     const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
 
   private:
-    std::shared_ptr<Mesh> GroundMesh() const;
-    // The paint's triangles, appended to the ground mesh's arrays; false (logged) when the collider is
-    // not laid out as the paint needs.
-    bool Paint(std::vector<Vector3>& v, std::vector<Vector2>& uv, std::vector<int>& tris) const;
-    std::shared_ptr<Mesh> WallMesh() const;
+    using Vertices = std::vector<Vector3>;
+    using Triangles = std::vector<int>;
+    // This piece's collider and those of alsoDraw, in this object's frame.
+    void Gather(Vertices& v, Triangles& t) const;
+    std::shared_ptr<Mesh> GroundMesh(const Vertices& v, const Triangles& t) const;
+    // The paint's triangles over the gathered arrays; false (logged) when they are not laid out as the
+    // paint needs.
+    bool Paint(const Vertices& v, const Triangles& t, Vertices& pv, std::vector<Vector2>& puv,
+               Triangles& pt) const;
+    std::shared_ptr<Mesh> WallMesh(const Vertices& v, const Triangles& t) const;
 
     std::shared_ptr<Mesh> mesh_;
 };

@@ -22,7 +22,7 @@ constexpr float kKerbJoin = 12;           ///< m: kerbs of bends closer than thi
 constexpr float kKerbLead = 3;            ///< m the kerbs start before the bend and end after it
 constexpr float kPatch = 200;             ///< m, the side of a patch of woods (one mesh each)
 constexpr float kTreeSpacing = 9;         ///< m between candidate places, at the least
-constexpr float kMaxCandidates = 12000;   // a big track's land is sampled more sparsely than this
+constexpr float kMaxCandidates = 8000;    // a big track's land is sampled more sparsely than this
 constexpr float kThinOut = 45;            ///< m from the barriers over which the woods thicken
 constexpr float kSightClearance = 6;      ///< m kept clear either side of a viewpoint's line of sight
 
@@ -136,11 +136,12 @@ float Unit(uint32_t seed, int ix, int iz, uint32_t question) {
 // Stations every metre in a grid of cells, for "how close is the track to this point".
 class NearStations {
   public:
-    NearStations(const TrackLine& line, float cell) : line_(line), cell_(cell) {
+    NearStations(const TrackLine& line, float cell) : cell_(cell) {
         step_ = std::max(1, static_cast<int>(std::lround(1.0f / line.spacing())));
         for (int k = 0; k < line.count(); k += step_) {
-            const Vector3& p = line.station(k).position;
-            cells_[Key(Cell(p.x), Cell(p.z))].push_back(k);
+            const TrackStation& st = line.station(k);
+            cells_[Key(Cell(st.position.x), Cell(st.position.z))].push_back(
+                {st.position.x, st.position.z, line.HalfCorridor(st)});
         }
     }
     // The least gap, on the ground plane, between (x, z) and the outside of the barriers, looking as far
@@ -153,10 +154,9 @@ class NearStations {
             for (long long dz = -span; dz <= span; ++dz) {
                 auto it = cells_.find(Key(cx + dx, cz + dz));
                 if (it == cells_.end()) continue;
-                for (int k : it->second) {
-                    const TrackStation& st = line_.station(k);
-                    gap = std::min(gap,
-                                   std::hypot(st.position.x - x, st.position.z - z) - line_.HalfCorridor(st));
+                for (const Sample& p : it->second) {
+                    const float dx = p.x - x, dz = p.z - z;
+                    gap = std::min(gap, std::sqrt(dx * dx + dz * dz) - p.halfCorridor);
                 }
             }
         return gap;
@@ -166,11 +166,13 @@ class NearStations {
   private:
     long long Cell(float v) const { return static_cast<long long>(std::floor(v / cell_)); }
     static long long Key(long long x, long long z) { return (x << 32) ^ (z & 0xffffffffLL); }
-    const TrackLine& line_;
     float cell_;
     int step_ = 1;
     float widest_ = 0;
-    std::unordered_map<long long, std::vector<int>> cells_;
+    struct Sample {
+        float x, z, halfCorridor;
+    };
+    std::unordered_map<long long, std::vector<Sample>> cells_;
 };
 
 float SegmentDistance(float px, float pz, const Vector3& a, const Vector3& b) {
@@ -306,7 +308,7 @@ void AddWoods(const TrackLine& line, const SceneryLand& land, const std::vector<
     if (!land.height || land.sizeX <= 0 || land.sizeZ <= 0) return;
     float widest = 0;
     for (const TrackStation& st : line.stations()) widest = std::max(widest, line.HalfCorridor(st));
-    NearStations near(line, 32);
+    NearStations near(line, 16);
     near.SetWidest(widest);
     const float area = land.sizeX * land.sizeZ;
     const float cell = std::max(kTreeSpacing, std::sqrt(area / kMaxCandidates));
@@ -324,6 +326,12 @@ void AddWoods(const TrackLine& line, const SceneryLand& land, const std::vector<
             if (x < land.x0 + 2 || z < land.z0 + 2 || x > land.x0 + land.sizeX - 2 ||
                 z > land.z0 + land.sizeZ - 2)
                 continue;
+            // Woods and clearings from slow noise; a place the thickest wood would leave empty is left
+            // before asking how far the track is.
+            const float woods = Mathf::PerlinNoise(x * 0.011f + noiseX, z * 0.011f + noiseZ);
+            const float cover = std::clamp((woods - 0.3f) / 0.3f, 0.12f, 1.0f);
+            const float dice = Unit(seed, ix, iz, 5);
+            if (dice >= 0.95f * cover) continue;
             const float gap = near.Gap(x, z, lookOut);
             // Rocks keep closer to the track than the woods do.
             const bool rock = Unit(seed, ix, iz, 3) < (gap < 20 ? 0.35f : 0.08f);
@@ -332,12 +340,10 @@ void AddWoods(const TrackLine& line, const SceneryLand& land, const std::vector<
             const float reach = rock ? TrackProps::RockReach(size) : TrackProps::TreeReach(size);
             // A tenth of a metre for the stations being sampled every metre rather than everywhere.
             if (gap < kSceneryClearance + reach + 0.1f) continue;
-            // Woods and clearings from slow noise, thickening away from the track.
-            const float woods = Mathf::PerlinNoise(x * 0.011f + noiseX, z * 0.011f + noiseZ);
-            const float cover = std::clamp((woods - 0.3f) / 0.3f, 0.12f, 1.0f);
+            // Thickening away from the track.
             const float away = std::clamp((gap - kSceneryClearance - reach) / kThinOut, 0.0f, 1.0f);
             const float density = (0.1f + 0.85f * away) * cover;
-            if (Unit(seed, ix, iz, 5) >= density) continue;
+            if (dice >= density) continue;
             bool inSight = false;
             for (const ScenerySightLine& s : sightLines)
                 inSight = inSight || SegmentDistance(x, z, s.from, s.to) < kSightClearance + reach;

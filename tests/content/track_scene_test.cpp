@@ -126,12 +126,23 @@ TEST_P(ShippedTrackTest, LoadsWithTheRaceManagerPointedAtTheTrack) {
     EXPECT_NE(manager->pathContainer->GetComponent<WaypointCircuit>(), nullptr);
     EXPECT_NE(engine->FindObjectOfType<SurfaceManager>(), nullptr);
     EXPECT_NE(Terrain::activeTerrain(), nullptr);
-    // The road is drawn from its collider.
+    // The road is drawn from its colliders: each drawn piece's first sub-mesh holds the triangles of its
+    // own collider and of the pieces drawn with it, and every road, verge and barrier piece is drawn.
+    std::set<const MeshCollider*> drawn;
     for (TrackRoadMesh* road : engine->FindObjectsOfType<TrackRoadMesh>()) {
         ASSERT_TRUE(road->mesh());
-        EXPECT_EQ(road->mesh()->vertexCount(),
-                  static_cast<int>(road->GetComponent<MeshCollider>()->vertices.size()));
+        size_t triangles = road->GetComponent<MeshCollider>()->triangles.size();
+        drawn.insert(road->GetComponent<MeshCollider>());
+        for (const auto& other : road->alsoDraw) {
+            ASSERT_TRUE(other);
+            triangles += other->triangles.size();
+            EXPECT_TRUE(drawn.insert(other.get()).second) << "drawn twice: " << other->gameObject()->name;
+        }
+        EXPECT_EQ(road->mesh()->subMesh(0).indexCount, static_cast<int>(triangles))
+            << road->gameObject()->name;
     }
+    for (MeshCollider* c : engine->FindObjectsOfType<MeshCollider>())
+        EXPECT_TRUE(drawn.count(c)) << "not drawn: " << c->gameObject()->name;
     const int triangles = info.roadTriangles + info.vergeTriangles + info.barrierTriangles;
     std::printf(
         "[figures] %s: %d mesh stations, triangles: road %d, verges %d, barriers %d; terrain %d², "

@@ -297,32 +297,32 @@ TEST_P(TrackSceneryTest, HasOneSunAndOneSkyWithFogForItsSize) {
 }
 
 TEST_P(TrackSceneryTest, Figures) {
+    // What the dressing costs a race's start: building the scene and loading it, the best of a few tries.
     using Clock = std::chrono::steady_clock;
-    for (bool scenery : {false, true}) {
-        TrackBuildOptions options;
-        options.scenery = scenery;
-        nlohmann::json doc;
-        const auto t0 = Clock::now();
-        ASSERT_TRUE(BuildTrackScene(def, doc, nullptr, options, &info));
-        const auto t1 = Clock::now();
-        Load(options);
-        const auto t2 = Clock::now();
-        if (scenery) {
-            std::map<std::string, size_t> parts;
-            for (const auto& o : doc["objects"]) {
-                if (o.value("name", "") != "Scenery") continue;
-                for (const auto& c : o["children"])
-                    parts[c["name"].get<std::string>().substr(0, 5)] += c.dump().size();
-            }
-            for (const auto& [k, v] : parts) std::printf("  %s %zu\n", k.c_str(), v);
+    double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
+    int drawn[2] = {0, 0};
+    for (int round = 0; round < 4; ++round)
+        for (int scenery = 0; scenery < 2; ++scenery) {
+            TrackBuildOptions options;
+            options.scenery = scenery;
+            nlohmann::json doc;
+            const auto t0 = Clock::now();
+            ASSERT_TRUE(BuildTrackScene(def, doc, nullptr, options, &info));
+            const auto t1 = Clock::now();
+            std::string error;
+            ASSERT_TRUE(engine->sceneManager().LoadSceneFromJson(doc, def.name, &error)) << error;
+            const auto t2 = Clock::now();
+            best[scenery][0] =
+                std::min(best[scenery][0], std::chrono::duration<double, std::milli>(t1 - t0).count());
+            best[scenery][1] =
+                std::min(best[scenery][1], std::chrono::duration<double, std::milli>(t2 - t1).count());
+            drawn[scenery] = 0;
+            for (MeshRenderer* r : engine->FindObjectsOfType<MeshRenderer>())
+                drawn[scenery] += static_cast<int>(r->materials.size());
         }
-        int drawn = 0;
-        for (MeshRenderer* r : engine->FindObjectsOfType<MeshRenderer>())
-            drawn += static_cast<int>(r->materials.size());
-        std::printf("[figures] %s scenery %d: build %.1f ms, build+load %.1f ms, %zu bytes, %d drawn runs\n",
-                    def.name.c_str(), scenery, std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                    std::chrono::duration<double, std::milli>(t2 - t1).count(), doc.dump().size(), drawn);
-    }
+    std::printf(
+        "[figures] %s: build %.1f -> %.1f ms, load %.1f -> %.1f ms with the dressing; %d -> %d drawn runs\n",
+        def.name.c_str(), best[0][0], best[1][0], best[0][1], best[1][1], drawn[0], drawn[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TrackSceneryTest, ::testing::ValuesIn(ShippedTracks()),
