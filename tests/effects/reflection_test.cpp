@@ -34,7 +34,7 @@ Matrix4x4 Rows(std::initializer_list<std::initializer_list<float>> rows) {
     return m;
 }
 
-TEST(ReflectionMatrix, MatchesTheHandComputedMirrors) {
+TEST(PlanarReflectionMatrix, MatchesTheHandComputedMirrors) {
     struct Case {
         const char* what;
         Vector4 plane;
@@ -67,13 +67,13 @@ TEST(ReflectionMatrix, MatchesTheHandComputedMirrors) {
     }
 }
 
-TEST(ReflectionSign, IsOneMinusOneOrZero) {
+TEST(PlanarReflectionSign, IsOneMinusOneOrZero) {
     EXPECT_EQ(Reflection::sgn(3.5f), 1);
     EXPECT_EQ(Reflection::sgn(-0.001f), -1);
     EXPECT_EQ(Reflection::sgn(0), 0);
 }
 
-class ReflectionTest : public scenetest::SceneTest {
+class PlanarReflectionTest : public scenetest::SceneTest {
   protected:
     void SetUp() override { engine().AddService(&renderer); }
     void TearDown() override {
@@ -108,7 +108,7 @@ class ReflectionTest : public scenetest::SceneTest {
     Material plainMaterial;
 };
 
-TEST_F(ReflectionTest, CameraSpacePlaneMatchesHandComputedPlanes) {
+TEST_F(PlanarReflectionTest, CameraSpacePlaneMatchesHandComputedPlanes) {
     Reflection* floor = Floor();
     struct Case {
         const char* what;
@@ -133,7 +133,7 @@ TEST_F(ReflectionTest, CameraSpacePlaneMatchesHandComputedPlanes) {
     }
 }
 
-TEST_F(ReflectionTest, TheMirrorViewIsDrawnIntoASharedTextureTheMaterialsGet) {
+TEST_F(PlanarReflectionTest, TheMirrorViewIsDrawnIntoASharedTextureTheMaterialsGet) {
     Reflection* floor = Floor();
     Camera* chase = Viewer("Chase", {0, 2, -10}, {10, 30, 0});
     chase->fieldOfView = 50;
@@ -170,7 +170,7 @@ TEST_F(ReflectionTest, TheMirrorViewIsDrawnIntoASharedTextureTheMaterialsGet) {
     EXPECT_TRUE(ApproxEqual(mirror->worldToCameraMatrix(), expectedView, 1e-5f));
 }
 
-TEST_F(ReflectionTest, NothingBelowTheSurfaceIsDrawnIntoTheReflection) {
+TEST_F(PlanarReflectionTest, NothingBelowTheSurfaceIsDrawnIntoTheReflection) {
     Reflection* floor = Floor(1);
     Camera* chase = Viewer("Chase", {0, 3, -10}, {0, 0, 0});
     floor->OnWillRenderObject(*chase);
@@ -198,7 +198,7 @@ TEST_F(ReflectionTest, NothingBelowTheSurfaceIsDrawnIntoTheReflection) {
     }
 }
 
-TEST_F(ReflectionTest, RaisingTheQualityRemakesTheTextureOnTheNextRender) {
+TEST_F(PlanarReflectionTest, RaisingTheQualityRemakesTheTextureOnTheNextRender) {
     Reflection* floor = Floor();
     Camera* chase = Viewer("Chase", {0, 2, -10}, {0, 0, 0});
     floor->OnWillRenderObject(*chase);
@@ -222,7 +222,7 @@ TEST_F(ReflectionTest, RaisingTheQualityRemakesTheTextureOnTheNextRender) {
     EXPECT_EQ(floor->m_ReflectionTexture->width, 512);
 }
 
-TEST_F(ReflectionTest, LayerFourNeverShowsInTheReflection) {
+TEST_F(PlanarReflectionTest, LayerFourNeverShowsInTheReflection) {
     struct Case {
         int reflectLayers;
         int mask;
@@ -238,7 +238,7 @@ TEST_F(ReflectionTest, LayerFourNeverShowsInTheReflection) {
     }
 }
 
-TEST_F(ReflectionTest, EachViewerGetsItsOwnMirrorCameraAndDisablingRemovesThem) {
+TEST_F(PlanarReflectionTest, EachViewerGetsItsOwnMirrorCameraAndDisablingRemovesThem) {
     Reflection* floor = Floor();
     Camera* chase = Viewer("Chase", {0, 2, -10}, {0, 0, 0});
     Camera* minimap = Viewer("Minimap", {0, 100, 0}, {90, 0, 0});
@@ -269,7 +269,7 @@ TEST_F(ReflectionTest, EachViewerGetsItsOwnMirrorCameraAndDisablingRemovesThem) 
     EXPECT_EQ(floor->m_ReflectionCameras.size(), 1u) << "made again when next needed";
 }
 
-TEST_F(ReflectionTest, AViewerThatGoesTakesItsMirrorCameraWithIt) {
+TEST_F(PlanarReflectionTest, AViewerThatGoesTakesItsMirrorCameraWithIt) {
     Reflection* floor = Floor();
     Camera* chase = Viewer("Chase", {0, 2, -10}, {0, 0, 0});
     Camera* preview = Viewer("Preview", {5, 2, -10}, {0, 0, 0});
@@ -282,7 +282,7 @@ TEST_F(ReflectionTest, AViewerThatGoesTakesItsMirrorCameraWithIt) {
     EXPECT_FALSE(previewMirror);
 }
 
-TEST_F(ReflectionTest, NothingIsDrawnWithoutAnEnabledRendererWithAMaterialOrWhileSwitchedOff) {
+TEST_F(PlanarReflectionTest, NothingIsDrawnWithoutAnEnabledRendererWithAMaterialOrWhileSwitchedOff) {
     struct Case {
         const char* what;
         void (*spoil)(Reflection&);
@@ -334,7 +334,7 @@ class ProbingRenderer final : public Renderer {
     Engine& engine_;
 };
 
-TEST_F(ReflectionTest, TheMirrorViewDrawsTurnedOverWithoutPixelLightsAndShowsNoReflections) {
+TEST_F(PlanarReflectionTest, TheMirrorViewDrawsTurnedOverWithoutPixelLightsAndShowsNoReflections) {
     engine().RemoveService(&renderer);
     ProbingRenderer probe(engine());
     engine().AddService(&probe);
@@ -363,7 +363,7 @@ TEST_F(ReflectionTest, TheMirrorViewDrawsTurnedOverWithoutPixelLightsAndShowsNoR
     engine().AddService(&renderer);
 }
 
-TEST_F(ReflectionTest, TheSurfaceMaterialDeclaresItsReflectionSlotInItsFile) {
+TEST_F(PlanarReflectionTest, TheSurfaceMaterialDeclaresItsReflectionSlotInItsFile) {
     WriteAsset(
         "resources/Materials/WetRoad.mat.json",
         R"({"shader": "Standard", "floats": {"_Reflection": 0.4}, "textures": {"_ReflectionTex": null}})");

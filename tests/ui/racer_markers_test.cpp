@@ -415,6 +415,19 @@ TEST_F(ShippedMarkerTest, ThePointersCarryTheArrowInTheirOwnColours) {
 
 class MarkerPictureTest : public gltest::GlRenderTest {
   protected:
+    void SetUp() override {
+        std::string error;
+        window_ = gltest::SharedWindow(error);
+        if (!window_) GTEST_SKIP() << "no OpenGL window: " << error;
+        renderer_ = GlRenderer::Create(gltest::ShaderFolder(), error);
+        // A test that makes and closes a window of its own leaves the shared one without a current
+        // context; say so rather than fail on something this test does not do.
+        if (!renderer_ && error.find("no current OpenGL") != std::string::npos)
+            GTEST_SKIP() << "the shared window lost its OpenGL context to another test: " << error;
+        ASSERT_TRUE(renderer_) << error;
+        renderer_->SetScreenSize(window_->drawableWidth(), window_->drawableHeight());
+        engine_.AddService(renderer_.get());
+    }
     // Counts pixels close to `c` inside the given rows.
     int Count(gltest::Rgba c, int rowFrom, int rowTo, int tolerance = 60) const {
         int n = 0;
