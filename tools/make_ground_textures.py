@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-# Makes the two small ground textures of the test ground (asphalt and grass) as RGBA PNG files,
-# with nothing but the standard library. Deterministic: the same files every run.
+# Makes the two ground textures (asphalt and grass: the test ground's, the tracks' roads, verges and
+# terrain) as tileable RGBA PNG files, with nothing but the standard library. Deterministic: the same
+# files every run.
+#
+#   tools/make_ground_textures.py [textures folder]      (default: assets/resources/Textures)
 import struct, sys, zlib, os
 
 def png(path, width, height, pixel):
@@ -21,16 +24,40 @@ def noise(x, y, seed):
     h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
     return ((h ^ (h >> 16)) & 0xFF) / 255.0
 
+def smooth_noise(x, y, period, cells, seed):
+    # Value noise on a lattice of `cells` per `period` pixels that wraps, so the texture tiles.
+    fx, fy = x * cells / period, y * cells / period
+    ix, iy = int(fx), int(fy)
+    tx, ty = fx - ix, fy - iy
+    tx, ty = tx * tx * (3 - 2 * tx), ty * ty * (3 - 2 * ty)
+    def at(i, j):
+        return noise(i % cells, j % cells, seed)
+    top = at(ix, iy) * (1 - tx) + at(ix + 1, iy) * tx
+    bottom = at(ix, iy + 1) * (1 - tx) + at(ix + 1, iy + 1) * tx
+    return top * (1 - ty) + bottom * ty
+
+SIZE = 128
+
 def asphalt(x, y):
-    n = noise(x, y, 1)
-    g = int(58 + 30 * n)
-    return (g, g, min(255, g + 4), 255)
+    # Fine grain with a few light stones, over a faint patchiness, so it reads as tarmac without
+    # blotches when it repeats every few metres.
+    grain = noise(x, y, 1)
+    patch = smooth_noise(x, y, SIZE, 8, 4)
+    g = 74 + 14 * grain + 10 * patch
+    if noise(x, y, 5) > 0.97:
+        g += 28
+    g = int(min(255, g))
+    return (g, g, min(255, g + 3), 255)
 
 def grass(x, y):
-    n = noise(x, y, 2)
-    blade = noise(x, y // 3, 3)
-    return (int(40 + 30 * n), int(110 + 60 * blade), int(30 + 20 * n), 255)
+    blade = noise(x, y // 2, 3)
+    patch = smooth_noise(x, y, SIZE, 4, 6)
+    r = 66 + 18 * blade + 14 * patch
+    g = 128 + 30 * blade + 18 * patch
+    b = 46 + 12 * blade
+    return (int(r), int(g), int(b), 255)
 
-out = sys.argv[1] if len(sys.argv) > 1 else "."
-png(os.path.join(out, "Asphalt.png"), 64, 64, asphalt)
-png(os.path.join(out, "Grass.png"), 64, 64, grass)
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "resources",
+                                                          "Textures")
+png(os.path.join(out, "Asphalt.png"), SIZE, SIZE, asphalt)
+png(os.path.join(out, "Grass.png"), SIZE, SIZE, grass)

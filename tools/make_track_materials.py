@@ -91,10 +91,10 @@ def write_textures(folder):
 # name: (colour, texture or None, glossiness). Lit ("Standard") unless said; vertex colours multiply, so
 # the white ones take their colours from the mesh (trees, rocks).
 MATERIALS = {
-    "RoadAsphalt": ("#D8D8DC", "Textures/Asphalt", 0.18),
+    "RoadAsphalt": ("#E4E4E8", "Textures/Asphalt", 0.18),
     "RoadDirt": ("#FFFFFF", "Textures/Dirt", 0.02),
     "RoadGrass": ("#E8F0E0", "Textures/Grass", 0.02),
-    "VergeGrass": ("#F4FFF0", "Textures/Grass", 0.02),
+    "VergeGrass": ("#FFFFFF", "Textures/Grass", 0.02),
     "VergeDirt": ("#FFFFFF", "Textures/Gravel", 0.02),
     "VergeAsphalt": ("#C8C8CC", "Textures/Asphalt", 0.12),
     "BarrierRed": ("#FFFFFF", "Textures/BarrierRed", 0.25),

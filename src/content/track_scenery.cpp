@@ -20,7 +20,8 @@ constexpr float kKerbStay = 1 / 240.0f;   ///< 1/m: and keeps them until it open
 constexpr float kKerbShortest = 10;       ///< m: shorter bends go without
 constexpr float kKerbJoin = 12;           ///< m: kerbs of bends closer than this run on as one
 constexpr float kKerbLead = 3;            ///< m the kerbs start before the bend and end after it
-constexpr float kPatch = 200;             ///< m, the side of a patch of woods (one mesh each)
+constexpr float kPatch = 200;             ///< m, the side of a patch of woods (one mesh each), at the least
+constexpr float kMostPatches = 48;        // a big track's land is cut into fewer, larger patches
 constexpr float kTreeSpacing = 9;         ///< m between candidate places, at the least
 constexpr float kMaxCandidates = 8000;    // a big track's land is sampled more sparsely than this
 constexpr float kThinOut = 45;            ///< m from the barriers over which the woods thicken
@@ -314,6 +315,7 @@ void AddWoods(const TrackLine& line, const SceneryLand& land, const std::vector<
     const float cell = std::max(kTreeSpacing, std::sqrt(area / kMaxCandidates));
     const int nx = static_cast<int>(land.sizeX / cell), nz = static_cast<int>(land.sizeZ / cell);
     const float lookOut = kSceneryClearance + kThinOut + 10;
+    const float patchSide = std::max(kPatch, std::sqrt(area / kMostPatches));
     struct Patch {
         std::vector<float> trees, rocks;
     };
@@ -349,21 +351,21 @@ void AddWoods(const TrackLine& line, const SceneryLand& land, const std::vector<
                 inSight = inSight || SegmentDistance(x, z, s.from, s.to) < kSightClearance + reach;
             if (inSight) continue;
             const float turn = std::round(360 * Unit(seed, ix, iz, 6));
-            const int px = static_cast<int>(std::floor((x - land.x0) / kPatch));
-            const int pz = static_cast<int>(std::floor((z - land.z0) / kPatch));
+            const int px = static_cast<int>(std::floor((x - land.x0) / patchSide));
+            const int pz = static_cast<int>(std::floor((z - land.z0) / patchSide));
             const float ground = land.height(x, z);
             // Rocks sit a little into the ground so no edge of theirs hangs over a slope.
             const float y = rock ? ground - 0.12f * size : ground;
             std::vector<float>& list = rock ? patches[{px, pz}].rocks : patches[{px, pz}].trees;
             // Placed relative to the patch's corner (its object's position).
-            const float cx = land.x0 + kPatch * static_cast<float>(px),
-                        cz = land.z0 + kPatch * static_cast<float>(pz);
+            const float cx = land.x0 + patchSide * static_cast<float>(px),
+                        cz = land.z0 + patchSide * static_cast<float>(pz);
             list.insert(list.end(), {Round3(x - cx), Round3(y), Round3(z - cz), Round3(size), turn});
             ++(rock ? info.rocks : info.trees);
         }
     for (auto& [key, patch] : patches) {
-        const Vector3 corner(land.x0 + kPatch * static_cast<float>(key.first), 0,
-                             land.z0 + kPatch * static_cast<float>(key.second));
+        const Vector3 corner(land.x0 + patchSide * static_cast<float>(key.first), 0,
+                             land.z0 + patchSide * static_cast<float>(key.second));
         children.push_back(
             {{"name", "Woods " + std::to_string(key.first + 1) + "-" + std::to_string(key.second + 1)},
              {"position", Vec(corner)},
