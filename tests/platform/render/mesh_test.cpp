@@ -104,7 +104,7 @@ TEST_F(MeshComponentsTest, RendererFieldsLoadAndTheFilterSharesItsMeshWithCopies
     Json bad = Json::parse(R"({"objects": [{"name": "X", "components": [
         {"type": "MeshFilter", "fields": {"mesh": "Meshes/Car"}}]}]})");
     EXPECT_FALSE(engine().sceneManager().LoadSceneFromJson(bad, "Bad", &error));
-    EXPECT_NE(error.find("meshes cannot be loaded"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not name a mesh"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -319,7 +319,8 @@ TEST_F(ShippedCarTest, EveryPartTheGarageSwitchesHasAMesh) {
             ASSERT_NE(part, nullptr) << path << " " << name;
             EXPECT_TRUE(Drawn(part)) << path << " " << name;
         }
-        EXPECT_EQ(Find(car, "CarBody")->GetComponent<MeshFilter>()->mesh()->subMeshCount(), 5) << path;
+        // Paint, glass, trim, headlights, tail lights, then whatever trim the car has of its own.
+        EXPECT_GE(Find(car, "CarBody")->GetComponent<MeshFilter>()->mesh()->subMeshCount(), 5) << path;
     }
     for (const char* path : {"Opponents/Rival_1", "Opponents/Rival_4"}) {
         std::string error;
