@@ -173,13 +173,17 @@ def rows(prefix, columns, row_layout, column_layouts, size=18, background=None, 
     return objects, records
 
 
-def card(title, size, children, pos=(0, 0)):
-    """A panel's card: a dim backdrop over the race, a rounded card and its title."""
+def card(title, size, children, pos=(0, 0), blink=False):
+    """A panel's card: a dim backdrop over the race, a rounded card and its title (blinking on real time when
+    `blink`, so a paused race still shows life)."""
+    title_text = text("Title", None, title, size=40, bold=True, align="MiddleCenter",
+                      layout=rect(TOP, (0, -22), (size[0] - 60, 56), pivot=(0.5, 1)))
+    if blink:
+        title_text["components"].append(comp("TextAlpha"))
     return [decor("Backdrop", STRETCH, color=DIM, sprite=None),
             decor("Card", rect(CENTRE, pos, size), color=CARD,
                   children=[decor("Stripe", rect(TOP, (0, -8), (size[0] - 40, 4)), color=ACCENT, sprite=None),
-                            text("Title", None, title, size=40, bold=True, align="MiddleCenter",
-                                 layout=rect(TOP, (0, -22), (size[0] - 60, 56), pivot=(0.5, 1)))])]
+                            title_text])]
 
 
 # Standings on the left under the position panel; one row per racer.
@@ -312,6 +316,10 @@ interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race
               layout=rect(CENTRE, (0, 200), (104, 104))),
         placed(obj("Standings", children=standing_rows), rect(TOP_LEFT, (16, -140), (236, 31 * ROWS))),
         speedometer,
+        # The track from above, drawn by the minimap camera into its texture while racing.
+        decor("MinimapFrame", rect(BOTTOM_LEFT, (12, 12), (218, 218)), color=INK),
+        placed(obj("Minimap", [comp("RawImage", renderTexture="Race/Minimap", raycastTarget=False)]),
+               rect(BOTTOM_LEFT, (21, 21), (200, 200))),
         placed(obj("DriftPanel", id_="driftPanel", active=False, children=[
             text("TotalDriftPoints", "driftTotal", size=40, bold=True, align="MiddleCenter",
                  layout=rect(TOP, (0, -16), (600, 52))),
@@ -332,7 +340,7 @@ interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race
         button("PauseButton", "PauseResume", label="II", color=[0.2, 0.24, 0.34, 0.9],
                layout=rect(TOP_RIGHT, (-16, -162), (64, 48)), size=24),
     ]), STRETCH),
-    placed(obj("PausePanel", id_="pausePanel", active=False, children=card("PAUSED", (440, 420), []) + [
+    placed(obj("PausePanel", id_="pausePanel", active=False, children=card("PAUSED", (440, 420), [], blink=True) + [
         button("ResumeButton", "PauseResume", label="RESUME", color=GO_GREEN, layout=rect(CENTRE, (0, 50), (300, 62))),
         button("RestartButton", "Restart", label="RESTART", color=BLUE, layout=rect(CENTRE, (0, -28), (300, 62))),
         button("ExitButton", "Exit", label="EXIT", color=RED, layout=rect(CENTRE, (0, -106), (300, 62))),
@@ -422,12 +430,24 @@ mobile = obj("MobileControls", [comp("Canvas", renderMode="ScreenSpaceOverlay", 
 ])
 
 
-def camera(name, id_, depth, extra=None, tag=None):
-    return obj(name, [comp("Camera", depth=depth)] + (extra or []), id_=id_, tag=tag, ui=False)
+def camera(name, id_, depth, extra=None, tag=None, **fields):
+    return obj(name, [comp("Camera", depth=depth, **fields)] + (extra or []), id_=id_, tag=tag, ui=False)
+
+
+# The minimap: straight down from high above the player's car, turning with it, into a small texture
+# that the HUD shows in its corner (so it never covers the race itself).
+minimap_camera = camera("MinimapCamera", "minimapCamera", 1,
+                        [comp("MinimapFollowTarget", height=100, followPosition=True, followRotation=True)],
+                        orthographic=True, orthographicSize=70, nearClipPlane=1, farClipPlane=400,
+                        clearFlags="SolidColor", backgroundColor=[0.2, 0.32, 0.2, 1], targetTexture="Race/Minimap")
+minimap_camera["rotation"] = [90, 0, 0]
 
 
 session = obj("RaceSession", ui=False, children=[
-    obj("RaceManager", [comp("RaceManager"), comp("DataLoader")], id_="raceManager", ui=False),
+    obj("RaceManager", [comp("RaceManager", racerName="Race/Markers/RacerName",
+                             playerPointer="Race/Markers/PlayerPointer",
+                             opponentPointer="Race/Markers/OpponentPointer"), comp("DataLoader")],
+        id_="raceManager", ui=False),
     obj("InputManager", [comp("InputManager")], ui=False),
     obj("RankManager", [comp("RankManager")], ui=False),
     obj("GameManager", [comp("GameManager")], ui=False),
@@ -438,8 +458,11 @@ session = obj("RaceSession", ui=False, children=[
                                 minimapCamera=ref("minimapCamera"))], ui=False, children=[
         camera("StartingGridCamera", "gridCamera", 0),
         camera("PlayerCamera", "playerCamera", -1, [comp("PlayerCamera")], tag="MainCamera"),
-        camera("CinematicCamera", "cinematicCamera", 0),
-        camera("MinimapCamera", "minimapCamera", 1),
+        camera("CinematicCamera", "cinematicCamera", 0, [comp("CinematicCamera")]),
+        minimap_camera,
+        # A view circling the player's car (screenshots, the replay's show); off until something turns it on.
+        obj("OrbitCamera", [{"type": "Camera", "enabled": False, "fields": {"depth": 0}}, comp("OrbitAroundCamera")],
+            id_="orbitCamera", ui=False),
     ]),
     interface,
     mobile,
