@@ -32,8 +32,8 @@ def strip(o, paint):
                 c["fields"] = {"materials": [paint] + [f"Materials/Car/{m}" for m in make_models.BODY_MATERIALS[1:]]}
     kids = []
     for ch in o.get("children", []):
-        if ch["name"] in ("Dashboard", "Cockpit"):
-            continue  # the read-outs the interface shows the player's, and the view from the seat
+        if ch["name"] in ("Dashboard", "Cockpit", "WaypointArrow"):
+            continue  # the read-outs the interface shows the player's, the view from the seat, the arrow
         if GARAGE_PART.match(ch["name"]):
             continue
         if ch["name"].startswith("orjin"):
@@ -56,7 +56,7 @@ for name, source in OPPONENTS.items():
     car.pop("tag", None)
     components = []
     for c in car["components"]:
-        if c["type"] == "PlayerControl":
+        if c["type"] in ("PlayerControl", "WaypointArrow"):
             continue
         if c["type"] == "OpponentControl":
             c = dict(c)

@@ -168,6 +168,13 @@ def build(base, n):
         {"name": "3DSpeedText", "layer": "Vehicle", "components": [{"type": "TextMesh", "fields": {"characterSize": 0.02}}]},
         {"name": "3DGearText", "layer": "Vehicle", "position": [0.12, 0, 0],
          "components": [{"type": "TextMesh", "fields": {"characterSize": 0.02}}]}]})
+    # The arrow over the bonnet that turns to the next waypoint (the WaypointArrow on the car finds it by name).
+    children.append({"name": "WaypointArrow", "layer": "Vehicle", "position": [0, 2.0, 0.4], "components": [
+        {"type": "MeshFilter", "fields": {"mesh": "Race/Markers/Pointer#Waypoint"}},
+        {"type": "MeshRenderer", "fields": {"materials": ["Race/Markers/Waypoint"], "shadowCastingMode": "Off",
+                                            "receiveShadows": False}}]})
+    if not any(c["type"] == "WaypointArrow" for c in car["components"]):
+        car["components"].append({"type": "WaypointArrow"})
     car["children"] = children
     return car
 

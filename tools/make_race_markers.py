@@ -5,7 +5,8 @@
                         read from behind the racer, hidden until the tag decides to show them
   PlayerPointer.json    the marker high above the player's car (green)
   OpponentPointer.json  the marker high above every opponent (red)
-  Pointer.glb           the pointers' shape: a flat arrowhead pointing down at the car, "Arrow"
+  Pointer.glb           the pointers' shape: a flat arrowhead pointing down at the car, "Arrow"; and the
+                        player's waypoint arrow, "Waypoint"
   *.mat.json            the pointers' unlit colours
 
 The race manager's racerName, playerPointer and opponentPointer fields name the three templates;
@@ -60,6 +61,26 @@ def arrowhead():
 
     blade(lambda p: (p[0], p[1], 0.0), (0.0, 0.0, -1.0))
     blade(lambda p: (0.0, p[1], p[0]), (1.0, 0.0, 0.0))
+    return positions, normals, indices
+
+
+def waypoint_arrow():
+    """The arrow over the player's bonnet that points to the next waypoint: flat, double-sided, lying in
+    the car's x-z plane with its tip along +z, 1 m long."""
+    outline = [(0, 0.55), (0.36, 0.08), (0.13, 0.08), (0.13, -0.45), (-0.13, -0.45), (-0.13, 0.08), (-0.36, 0.08)]
+    tris = [(0, 1, 6), (2, 3, 4), (2, 4, 5)]
+    positions, normals, indices = [], [], []
+    for side in (1, -1):
+        base = len(positions)
+        n = (0.0, float(side), 0.0)
+        for x, z in outline:
+            positions.append((x, 0.0, z))
+            normals.append(n)
+        for a, b, c in tris:
+            tri = (base + a, base + b, base + c)
+            if not facing(positions, tri, n):
+                tri = (base + a, base + c, base + b)
+            indices.extend(tri)
     return positions, normals, indices
 
 
@@ -175,7 +196,8 @@ def pointer(name, material):
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
-    write_glb(os.path.join(OUT, "Pointer.glb"), {"Arrow": arrowhead()})
+    write_glb(os.path.join(OUT, "Pointer.glb"), {"Arrow": arrowhead(), "Waypoint": waypoint_arrow()})
+    write_json("Waypoint.mat.json", {"shader": "Unlit/Color", "color": [1.0, 0.82, 0.15, 1]})
     write_json("PlayerPointer.mat.json", {"shader": "Unlit/Color", "color": [0.2, 0.9, 0.3, 1]})
     write_json("OpponentPointer.mat.json", {"shader": "Unlit/Color", "color": [0.95, 0.25, 0.2, 1]})
     write_json("RacerName.json", racer_name)
