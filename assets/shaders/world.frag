@@ -26,7 +26,8 @@ uniform vec3 uAmbient;
 
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;  // 0: no shadow on this surface
-uniform float uShadowTexel;
+uniform float uShadowTexel;     // one shadow-map texel, in map coordinates
+uniform float uShadowBias;      // one texel's width of the map in its depth units
 
 uniform sampler2D uReflectionTex;
 uniform float uReflection;      // blend of the mirrored view, 0: none
@@ -63,7 +64,7 @@ float Shadow(vec3 normal) {
     vec3 p = vShadowPos.xyz / vShadowPos.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     // A slope-scaled bias keeps surfaces from shadowing themselves.
-    float bias = uShadowTexel * (1.5 + 2.0 * (1.0 - abs(dot(normal, uSunDir))));
+    float bias = uShadowBias * (1.5 + 2.0 * (1.0 - abs(dot(normal, uSunDir))));
     float lit = 0.0;
     for (int y = -1; y <= 1; ++y)
         for (int x = -1; x <= 1; ++x)

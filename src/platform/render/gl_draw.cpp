@@ -125,6 +125,9 @@ void GlRenderer::CollectScene() {
             return true;
         },
         false);
+    sun_ = Light::sun();
+    settings_ = RenderSettings::current();
+    MergeStatic();
 }
 
 void GlRenderer::UploadInstances(const std::vector<Matrix4x4>& matrices) {
@@ -147,10 +150,8 @@ void GlRenderer::BindInstanceAttributes(size_t firstInstance) {
 }
 
 bool GlRenderer::DrawShadowMap(const View& v) {
-    const Light* sun = Light::sun();
-    static const RenderSettings defaults;
-    const RenderSettings* settings = RenderSettings::current();
-    if (!settings) settings = &defaults;
+    const Light* sun = sun_;
+    const RenderSettings* settings = Settings();
     const float distance = settings->shadowDistance;
     if (!sun || sun->shadows == LightShadows::None || !(distance > 0) || !std::isfinite(distance))
         return false;
@@ -217,8 +218,16 @@ bool GlRenderer::DrawShadowMap(const View& v) {
     std::sort(casters.begin(), casters.end(),
               [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
     std::vector<Matrix4x4> matrices;
-    matrices.reserve(casters.size());
+    matrices.reserve(casters.size() + 1);
     for (const DrawItem* c : casters) matrices.push_back(c->world);
+    std::vector<const StaticChunk*> chunkCasters;
+    for (const StaticChunk* c : casterChunks_)
+        if (v.camera->IsLayerVisible(c->layer) && BoxInside(planes, c->boundsMin, c->boundsMax))
+            chunkCasters.push_back(c);
+    std::sort(chunkCasters.begin(), chunkCasters.end(),
+              [](const StaticChunk* a, const StaticChunk* b) { return a->geometry < b->geometry; });
+    const size_t firstChunk = matrices.size();
+    for (const StaticChunk* c : chunkCasters) matrices.push_back(c->world);
     UploadInstances(matrices);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -235,7 +244,7 @@ bool GlRenderer::DrawShadowMap(const View& v) {
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, lightViewProj.m);
     for (size_t i = 0; i < casters.size();) {
         size_t j = i + 1;
-        while (j < casters.size() && casters[j]->mesh == casters[i]->mesh) ++j;
+        while (j < casters.size() && MeshFor(casters[j]->mesh) == MeshFor(casters[i]->mesh)) ++j;
         GpuMesh* gpu = MeshFor(casters[i]->mesh);
         glBindVertexArray(gpu->vao);
         BindInstanceAttributes(i);
@@ -243,6 +252,18 @@ bool GlRenderer::DrawShadowMap(const View& v) {
                                 static_cast<GLsizei>(j - i));
         ++stats_.drawCalls;
         stats_.triangles += static_cast<int64_t>(gpu->indexCount / 3) * static_cast<int64_t>(j - i);
+        i = j;
+    }
+    for (size_t i = 0; i < chunkCasters.size();) {
+        size_t j = i + 1;
+        while (j < chunkCasters.size() && chunkCasters[j]->geometry == chunkCasters[i]->geometry) ++j;
+        const GpuMesh& g = chunkCasters[i]->geometry->mesh;
+        glBindVertexArray(g.vao);
+        BindInstanceAttributes(firstChunk + i);
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(j - i));
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int64_t>(g.indexCount / 3) * static_cast<int64_t>(j - i);
         i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -257,9 +278,7 @@ void GlRenderer::BindWorldProgram(int program, const View& v, bool receiveShadow
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, v.viewProj.m);
     glUniformMatrix4fv(p.view, 1, GL_FALSE, v.view.m);
     glUniform3f(p.cameraPos, v.position.x, v.position.y, v.position.z);
-    static const RenderSettings defaults;
-    const RenderSettings* s = RenderSettings::current();
-    if (!s) s = &defaults;
+    const RenderSettings* s = Settings();
     glUniform3f(p.ambient, s->ambientLight.r, s->ambientLight.g, s->ambientLight.b);
     const int fogMode = !s->fog                              ? 0
                         : s->fogMode == FogMode::Linear      ? 1
@@ -268,7 +287,7 @@ void GlRenderer::BindWorldProgram(int program, const View& v, bool receiveShadow
     glUniform1i(p.fogMode, fogMode);
     glUniform3f(p.fogColor, s->fogColor.r, s->fogColor.g, s->fogColor.b);
     glUniform3f(p.fogParams, s->fogDensity, s->fogStartDistance, s->fogEndDistance);
-    const Light* sun = Light::sun();
+    const Light* sun = sun_;
     if (sun) {
         const Vector3 d = sun->transform()->forward().normalized();
         const Color c = sun->color * sun->intensity;
@@ -281,6 +300,7 @@ void GlRenderer::BindWorldProgram(int program, const View& v, bool receiveShadow
     const bool shadows = v.shadows && receiveShadows && sun && sun->shadows != LightShadows::None;
     glUniform1f(p.shadowStrength, shadows ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f);
     glUniform1f(p.shadowTexel, 1.0f / static_cast<float>(shadowSize_));
+    glUniform1f(p.shadowBias, shadowBias_);
     glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, shadowMatrix_.m);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows && shadowMap_ ? shadowMap_ : emptyShadow_);
@@ -326,7 +346,8 @@ void GlRenderer::DrawBatch(const View& v, const Batch& b, int& boundProgram) {
     stats_.triangles += static_cast<int64_t>(b.indexCount / 3) * static_cast<int64_t>(b.instanceCount);
 }
 
-void GlRenderer::DrawOpaqueAndTransparent(const View& v, std::vector<const DrawItem*>& visible) {
+void GlRenderer::DrawOpaqueAndTransparent(const View& v, std::vector<const DrawItem*>& visible,
+                                          const std::vector<const StaticChunk*>& chunks) {
     struct Entry {
         const DrawItem* item;
         const Material* material;
@@ -395,6 +416,32 @@ void GlRenderer::DrawOpaqueAndTransparent(const View& v, std::vector<const DrawI
         i = j;
     }
 
+    // Merged chunks, those that share a mesh and a material (the same parts of cars of one model) instanced.
+    std::vector<const StaticChunk*> sortedChunks(chunks.begin(), chunks.end());
+    std::sort(sortedChunks.begin(), sortedChunks.end(), [](const StaticChunk* a, const StaticChunk* b) {
+        return std::tie(a->program, a->receiveShadows, a->material, a->geometry) <
+               std::tie(b->program, b->receiveShadows, b->material, b->geometry);
+    });
+    for (size_t i = 0; i < sortedChunks.size();) {
+        const StaticChunk* c = sortedChunks[i];
+        Batch b;
+        b.material = c->material;
+        b.mesh = &c->geometry->mesh;
+        b.indexCount = c->geometry->mesh.indexCount;
+        b.program = c->program;
+        b.receiveShadows = c->receiveShadows;
+        b.firstInstance = matrices.size();
+        size_t j = i;
+        while (j < sortedChunks.size() && sortedChunks[j]->geometry == c->geometry &&
+               sortedChunks[j]->material == c->material && sortedChunks[j]->program == c->program &&
+               sortedChunks[j]->receiveShadows == c->receiveShadows) {
+            matrices.push_back(sortedChunks[j]->world);
+            ++j;
+        }
+        b.instanceCount = j - i;
+        if (b.indexCount > 0) batches.push_back(b);
+        i = j;
+    }
     // Terrains seen by this camera, each one instance.
     std::vector<std::pair<Terrain*, size_t>> terrains;
     for (Terrain* t : terrains_) {
@@ -513,9 +560,7 @@ void GlRenderer::DrawParticles(const View& v, ParticleSystem& system) {
     glUseProgram(p.id);
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, v.viewProj.m);
     glUniformMatrix4fv(p.view, 1, GL_FALSE, v.view.m);
-    static const RenderSettings defaults;
-    const RenderSettings* s = RenderSettings::current();
-    if (!s) s = &defaults;
+    const RenderSettings* s = Settings();
     const int fogMode = !s->fog                              ? 0
                         : s->fogMode == FogMode::Linear      ? 1
                         : s->fogMode == FogMode::Exponential ? 2

@@ -206,6 +206,11 @@ GlRenderer::Pose GlRenderer::CameraPose(const Camera& camera) const {
     return {t->position(), t->rotation()};
 }
 
+const RenderSettings* GlRenderer::Settings() const {
+    static const RenderSettings defaults;
+    return settings_ ? settings_ : &defaults;
+}
+
 // ---- the picture ----------------------------------------------------------------------------------------
 
 void GlRenderer::DrawFrame(const std::vector<Camera*>& cameras, const std::vector<Canvas*>& canvases,
@@ -225,6 +230,7 @@ void GlRenderer::DrawFrame(const std::vector<Camera*>& cameras, const std::vecto
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    shadowMapDrawn_ = false;
     CollectScene();
     for (Camera* camera : cameras) DrawCamera(*camera, true);
     DrawInterface(canvases);
@@ -246,6 +252,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
         ++pictures_;
         alpha_ = 1;
         inPicture_ = true;
+        shadowMapDrawn_ = false;
         CollectScene();
         DrawCamera(camera, false);
         inPicture_ = false;
@@ -262,6 +269,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     const int winding = cullWinding_;
     const Matrix4x4 shadowMatrix = shadowMatrix_;
+    const float shadowBias = shadowBias_;
     DrawCamera(camera, false);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -273,6 +281,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
     glFrontFace(static_cast<GLenum>(winding));
     cullWinding_ = winding;
     shadowMatrix_ = shadowMatrix;
+    shadowBias_ = shadowBias;
 }
 
 bool GlRenderer::SetUpView(Camera& camera, bool interpolated, View& v) {
@@ -348,6 +357,26 @@ void GlRenderer::DrawCamera(Camera& camera, bool interpolated) {
         else
             ++stats_.objectsCulled;
     }
+    std::vector<const StaticChunk*> chunks;
+    for (const StaticChunk* c : staticChunks_) {
+        if (!camera.IsLayerVisible(c->layer)) continue;
+        bool inside = true;
+        for (const Vector4& p : v.planes) {
+            const Vector3 far(p.x >= 0 ? c->boundsMax.x : c->boundsMin.x,
+                              p.y >= 0 ? c->boundsMax.y : c->boundsMin.y,
+                              p.z >= 0 ? c->boundsMax.z : c->boundsMin.z);
+            if (p.x * far.x + p.y * far.y + p.z * far.z + p.w < 0) {
+                inside = false;
+                break;
+            }
+        }
+        if (inside) {
+            chunks.push_back(c);
+            stats_.objectsVisible += c->members;
+        } else {
+            stats_.objectsCulled += c->members;
+        }
+    }
     stats_.objectsVisible += static_cast<int>(visible.size());
     if (Engine* engine = Engine::TryCurrent()) {
         const std::vector<WillRenderObjectListener*> listeners = RenderHooks::Of(*engine).listeners();
@@ -364,7 +393,14 @@ void GlRenderer::DrawCamera(Camera& camera, bool interpolated) {
     const unsigned outerTarget = currentTarget_;
     currentTarget_ = v.targetColor;
     v.shadows = shadowsEnabled_ && !camera.targetTexture.get() && !v.mirrored;
-    if (v.shadows) v.shadows = DrawShadowMap(v);
+    if (v.shadows) {
+        // One shadow map a picture, around the first camera that wants one; later cameras reuse it.
+        if (!shadowMapDrawn_) {
+            shadowMapDrawn_ = true;
+            shadowMapValid_ = DrawShadowMap(v);
+        }
+        v.shadows = shadowMapValid_;
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
     glViewport(v.x, v.y, v.width, v.height);
@@ -390,16 +426,14 @@ void GlRenderer::DrawCamera(Camera& camera, bool interpolated) {
     }
     cullWinding_ = v.mirrored ? GL_CCW : GL_CW;
     glFrontFace(static_cast<GLenum>(cullWinding_));
-    DrawOpaqueAndTransparent(v, visible);
+    DrawOpaqueAndTransparent(v, visible, chunks);
     glDisable(GL_SCISSOR_TEST);
     currentTarget_ = outerTarget;
     --nesting_;
 }
 
 void GlRenderer::DrawSky(const View& v) {
-    static const RenderSettings defaults;
-    const RenderSettings* s = RenderSettings::current();
-    if (!s) s = &defaults;
+    const RenderSettings* s = Settings();
     const ProgramInfo& p = programs_[kSky];
     glUseProgram(p.id);
     Color zenith = s->skyZenithColor;

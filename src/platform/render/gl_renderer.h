@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +28,9 @@ namespace nl {
 class Camera;
 class Canvas;
 class Material;
+class Light;
 class Mesh;
+class RenderSettings;
 class MeshRenderer;
 class ParticleSystem;
 class RenderTexture;
@@ -54,6 +58,8 @@ class GlRenderer final : public Renderer {
     // The quality switch for the sun's shadows (RenderSettings::shadowDistance 0 also turns them off).
     void SetShadowsEnabled(bool on) { shadowsEnabled_ = on; }
     bool shadowsEnabled() const { return shadowsEnabled_; }
+    // Merging still geometry into few draws (on by default; off to compare).
+    void SetStaticBatching(bool on) { staticBatching_ = on; }
 
     // The GL colour texture behind a render texture (made with its framebuffer on first use), so
     // materials and interface images can show what a camera drew into it. 0 for none.
@@ -76,7 +82,8 @@ class GlRenderer final : public Renderer {
         unsigned id = 0;
         int viewProj = -1, view = -1, cameraPos = -1, color = -1, glossiness = -1, emission = -1;
         int sunDir = -1, sunColor = -1, ambient = -1, fogMode = -1, fogColor = -1, fogParams = -1;
-        int shadowMatrix = -1, shadowStrength = -1, shadowTexel = -1, reflection = -1, alphaCutoff = -1;
+        int shadowMatrix = -1, shadowStrength = -1, shadowTexel = -1, shadowBias = -1, reflection = -1,
+            alphaCutoff = -1;
         int skyZenith = -1, skyHorizon = -1, skyGround = -1, invViewProj = -1, skyFlat = -1;
         int terrainSize = -1, layerTiling = -1, layerCount = -1;
     };
@@ -90,6 +97,10 @@ class GlRenderer final : public Renderer {
         size_t vboBytes = 0, iboBytes = 0;
         int indexCount = 0;
         Vector3 boundsMin, boundsMax;  // of the vertices, for meshes that never set their bounds
+        // Another mesh with the very same content already on the GPU (copies a loader made per car):
+        // drawn from its buffers, so the two instance together.
+        GpuMesh* same = nullptr;
+        size_t content = 0;
     };
     struct GpuTexture {
         Ref<Texture2D> ref;
@@ -166,11 +177,45 @@ class GlRenderer final : public Renderer {
         bool mirrored = false;
     };
     void CollectScene();
+    // Opaque geometry that has stood still for a while is merged per material, layer and ground cell
+    // (gl_static.cpp), so a track's many pieces cost a few draw calls.
+    // Merged vertices in an anchor's space; bodies of the same model share theirs (drawn instanced).
+    struct ChunkGeometry {
+        GpuMesh mesh;
+        Vector3 localMin, localMax;
+        uint64_t usedPicture = 0;
+    };
+    struct StaticChunk {
+        const Material* material = nullptr;  // none: every shadow caster of the anchor, for the shadow map
+        int program = 0, layer = 0;
+        bool receiveShadows = true, castShadows = true;
+        ChunkGeometry* geometry = nullptr;
+        // Where the vertices are: the world, or a body's root (they move with it: a car's rigid parts).
+        const Transform* anchor = nullptr;
+        Matrix4x4 world = Matrix4x4::identity;  // this picture's anchor matrix
+        Vector3 boundsMin, boundsMax;           // this picture's world box
+        int members = 0;
+        uint64_t usedPicture = 0;
+    };
+    struct Stillness {
+        Matrix4x4 relative;  // to the anchor
+        uint64_t meshVersion = 0;
+        uint64_t picture = 0;
+        int pictures = 0;  // in a row without a change
+    };
+    void MergeStatic();
+    // The scene's look and its sun, found once a picture (a default look when the scene has none).
+    const RenderSettings* Settings() const;
+    const RenderSettings* settings_ = nullptr;
+    const Light* sun_ = nullptr;
+    std::vector<StaticChunk*> staticChunks_;  // this picture's, drawn in colour
+    std::vector<StaticChunk*> casterChunks_;  // this picture's, drawn into the shadow map
     void DrawCamera(Camera& camera, bool interpolated);
     bool SetUpView(Camera& camera, bool interpolated, View& v);
     void DrawSky(const View& v);
     bool DrawShadowMap(const View& v);
-    void DrawOpaqueAndTransparent(const View& v, std::vector<const DrawItem*>& visible);
+    void DrawOpaqueAndTransparent(const View& v, std::vector<const DrawItem*>& visible,
+                                  const std::vector<const StaticChunk*>& chunks);
     void BindWorldProgram(int program, const View& v, bool receiveShadows);
     void BindMaterial(int program, const Material* material);
     void DrawBatch(const View& v, const Batch& b, int& boundProgram);
@@ -186,6 +231,7 @@ class GlRenderer final : public Renderer {
     // ---- state ----
     ProgramInfo programs_[kProgramCount];
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    std::unordered_map<size_t, const Mesh*> meshesByContent_;  // static meshes' owners of their buffers
     std::unordered_map<const Texture2D*, GpuTexture> textures_;
     std::unordered_map<const RenderTexture*, GpuTarget> targets_;
     std::unordered_map<uint64_t, RecordedPose> rootPoses_;    // by root object instance id
@@ -207,10 +253,18 @@ class GlRenderer final : public Renderer {
     unsigned shadowFbo_ = 0, shadowMap_ = 0;
     int shadowSize_ = 2048;
     Matrix4x4 shadowMatrix_ = Matrix4x4::identity;
+    float shadowBias_ = 0;  // depth units of the map per texel of ground
     bool shadowsEnabled_ = true;
     bool debugOutput_ = false;
 
     std::unordered_map<const Terrain*, TerrainGpu> terrainsGpu_;
+    std::map<std::tuple<const Material*, int, int, bool, bool, int64_t>, StaticChunk>
+        chunks_;                                         // by material, program, layer, shadow flags, anchor
+    std::unordered_map<uint64_t, Stillness> stillness_;  // by renderer instance id
+    std::unordered_map<uint64_t, ChunkGeometry> geometries_;  // by what they hold
+    bool staticBatching_ = true;
+    bool shadowMapDrawn_ = false;  // this picture's; later cameras reuse it
+    bool shadowMapValid_ = false;
     GpuMesh particleMesh_, textMesh_, uiMesh_;
     UiDrawList uiList_;
     struct UiGpuVertex {

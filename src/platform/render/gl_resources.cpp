@@ -88,7 +88,37 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(Mesh* mesh) {
         m.ref = mesh;
         m.version = ~0ull;
     }
-    if (m.version == mesh->version()) return &m;
+    if (m.same && (!m.same->ref || m.same->content != m.content || m.same->version != m.same->ref->version()))
+        m.version = ~0ull;  // its owner went away or changed
+    if (m.version == mesh->version()) return m.same ? m.same : &m;
+    m.same = nullptr;
+    if (!mesh->isDynamic()) {
+        // The same geometry in another Mesh object shares that one's buffers.
+        auto bytes = [](const auto& v) {
+            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+        };
+        const std::hash<std::string_view> h;
+        size_t content = h(bytes(mesh->vertices()));
+        for (size_t part : {h(bytes(mesh->normals())), h(bytes(mesh->uv())), h(bytes(mesh->colors32())),
+                            h(bytes(mesh->triangles()))})
+            content = content * 1099511628211ull ^ part;
+        m.content = content;
+        auto [it, fresh] = meshesByContent_.try_emplace(content, mesh);
+        if (!fresh && it->second != mesh) {
+            auto owner = meshes_.find(it->second);
+            const Mesh* other = owner == meshes_.end() ? nullptr : owner->second.ref.get();
+            if (other && other == it->second && owner->second.vao && owner->second.content == content &&
+                owner->second.version == other->version() && other->vertices() == mesh->vertices() &&
+                other->triangles() == mesh->triangles()) {
+                m.same = &owner->second;
+                m.version = mesh->version();
+                m.boundsMin = owner->second.boundsMin;
+                m.boundsMax = owner->second.boundsMax;
+                return m.same;
+            }
+            it->second = mesh;  // the old owner is gone or changed: this one uploads and owns
+        }
+    }
     const auto& pos = mesh->vertices();
     const auto& nrm = mesh->normals();
     const auto& uv = mesh->uv();
@@ -217,6 +247,16 @@ unsigned GlRenderer::TextureFor(const RenderTexture* texture) {
 }
 
 void GlRenderer::SweepResources() {
+    // Meshes drawn from a dead mesh's buffers upload their own again.
+    for (auto& [key, m] : meshes_)
+        if (m.same && !m.same->ref) {
+            m.same = nullptr;
+            m.version = ~0ull;
+        }
+    std::erase_if(meshesByContent_, [this](const auto& kv) {
+        auto it = meshes_.find(kv.second);
+        return it == meshes_.end() || !it->second.ref;
+    });
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.ref) {
             ++it;
@@ -267,6 +307,7 @@ void GlRenderer::ReleaseAll() {
     };
     for (auto& [k, m] : meshes_) dropMesh(m);
     meshes_.clear();
+    meshesByContent_.clear();
     for (auto& [k, t] : textures_)
         if (t.id) glDeleteTextures(1, &t.id);
     textures_.clear();
@@ -281,6 +322,9 @@ void GlRenderer::ReleaseAll() {
         if (t.splat) glDeleteTextures(1, &t.splat);
     }
     terrainsGpu_.clear();
+    chunks_.clear();
+    for (auto& [k, g] : geometries_) dropMesh(g.mesh);
+    geometries_.clear();
     dropMesh(particleMesh_);
     dropMesh(textMesh_);
     dropMesh(uiMesh_);

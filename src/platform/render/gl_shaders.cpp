@@ -155,6 +155,7 @@ bool GlRenderer::LoadPrograms(const std::filesystem::path& folder, std::string& 
         p.shadowMatrix = at("uShadowMatrix");
         p.shadowStrength = at("uShadowStrength");
         p.shadowTexel = at("uShadowTexel");
+        p.shadowBias = at("uShadowBias");
         p.reflection = at("uReflection");
         p.alphaCutoff = at("uAlphaCutoff");
         p.skyZenith = at("uSkyZenith");

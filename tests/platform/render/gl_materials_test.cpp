@@ -13,8 +13,8 @@ using GlMaterialsTest = GlRenderTest;
 std::shared_ptr<Mesh> MakeTwoPartMesh() {
     auto mesh = std::make_shared<Mesh>();
     mesh->name = "TwoParts";
-    mesh->SetVertices({Vector3(-2, -1, 0), Vector3(-2, 1, 0), Vector3(0, 1, 0), Vector3(0, -1, 0), Vector3(0, -1, 0),
-                       Vector3(0, 1, 0), Vector3(2, 1, 0), Vector3(2, -1, 0)});
+    mesh->SetVertices({Vector3(-2, -1, 0), Vector3(-2, 1, 0), Vector3(0, 1, 0), Vector3(0, -1, 0),
+                       Vector3(0, -1, 0), Vector3(0, 1, 0), Vector3(2, 1, 0), Vector3(2, -1, 0)});
     mesh->SetTriangles({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
     mesh->SetSubMeshes({{0, 6}, {6, 6}});
     mesh->RecalculateBounds();
@@ -85,7 +85,8 @@ TEST_F(GlMaterialsTest, AMeshChangedAfterItsFirstPictureIsDrawnAsItNowIs) {
     EXPECT_EQ(Centre().r, 255);
     EXPECT_EQ(Pixel(10, height_ / 2).r, 0);
     // Moved to the left edge and grown: new vertices, new bounds.
-    mesh->SetVertices({Vector3(-3, -0.5f, 0), Vector3(-3, 0.5f, 0), Vector3(-1.5f, 0.5f, 0), Vector3(-1.5f, -0.5f, 0)});
+    mesh->SetVertices(
+        {Vector3(-3, -0.5f, 0), Vector3(-3, 0.5f, 0), Vector3(-1.5f, 0.5f, 0), Vector3(-1.5f, -0.5f, 0)});
     mesh->RecalculateBounds();
     DrawFrame();
     EXPECT_EQ(Centre().r, 0);
@@ -104,7 +105,8 @@ TEST_F(GlMaterialsTest, FogFadesDistantSurfacesIntoTheFogColour) {
     MakeObject("Middle", MakeQuadMesh(2), MakeMaterial("Unlit/Color", Color::red), Vector3(0, 0, 10));
     MakeObject("Far", MakeQuadMesh(4), MakeMaterial("Unlit/Color", Color::red), Vector3(4, 0, 30));
     DrawFrame();
-    const Rgba near = Pixel(width_ / 2 - 26, height_ / 2), middle = Centre(), far = Pixel(width_ / 2 + 16, height_ / 2);
+    const Rgba near = Pixel(width_ / 2 - 26, height_ / 2), middle = Centre(),
+               far = Pixel(width_ / 2 + 16, height_ / 2);
     EXPECT_EQ(near.r, 255);
     EXPECT_EQ(near.g, 0);
     EXPECT_NEAR(middle.r, 128, 8);  // halfway into the fog

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/gl_test_support.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_hooks.h"
@@ -141,6 +142,57 @@ TEST_F(GlRendererTest, ObjectsOutsideTheViewAreCulledAndSharedMeshesDrawInOneCal
     EXPECT_EQ(s.drawCalls, 1);  // solid clear: no sky; twenty boxes, one instanced call
     EXPECT_EQ(s.triangles, 20 * 12);
     EXPECT_GT(s.cpuMilliseconds, 0);
+}
+
+TEST_F(GlRendererTest, StillGeometryIsMergedPerMaterialAndLeavesTheMergeWhenItMoves) {
+    MakeClearAir();
+    MakeCamera("Camera", Vector3(3, 0, -10), Color::black);
+    Material* m = MakeMaterial("Unlit/Color", Color::white);
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 6; ++i)  // a mesh of its own each, as track pieces are
+        pieces.push_back(MakeObject("Piece", MakeBoxMesh(0.8f + 0.01f * static_cast<float>(i)), m,
+                                    Vector3(static_cast<float>(i) + 0.5f, 0, 0)));
+    renderer_->SetShadowsEnabled(false);
+    DrawFrame();
+    EXPECT_EQ(renderer_->lastStats().drawCalls, 6);
+    for (int i = 0; i < 4; ++i) DrawFrame();
+    EXPECT_EQ(renderer_->lastStats().drawCalls, 1);
+    EXPECT_EQ(renderer_->lastStats().objectsVisible, 6);
+    // Half the view is 7.39 m wide at the boxes' front faces.
+    const auto column = [&](float x) {
+        return width_ / 2 + static_cast<int>((x - 3) / 7.39f * static_cast<float>(width_) / 2);
+    };
+    EXPECT_EQ(Pixel(column(0.5f), height_ / 2).r, 255);
+    // One piece moves up out of line: it is drawn where it went, and nothing is left behind.
+    pieces[0]->transform()->SetPosition(Vector3(0.5f, 2, 0));
+    DrawFrame();
+    EXPECT_EQ(renderer_->lastStats().drawCalls, 2);
+    EXPECT_EQ(Pixel(column(0.5f), height_ / 2).r, 0);
+    EXPECT_EQ(Pixel(column(1.5f), height_ / 2).r, 255);
+
+    // A body's parts are never merged: they move whenever the body does.
+    GameObject* car = MakeObject("Car", MakeBoxMesh(0.5f), m, Vector3(3, -2, 0));
+    car->AddComponent<Rigidbody>()->isKinematic = true;
+    for (int i = 0; i < 5; ++i) DrawFrame();
+    EXPECT_EQ(renderer_->lastStats().drawCalls,
+              2);  // the merged five (with the moved one back in) and the car
+}
+
+TEST_F(GlRendererTest, CopiesOfOneMeshShareItsBuffersAndDrawInstanced) {
+    MakeClearAir();
+    MakeCamera("Camera", Vector3(0, 0, -10), Color::black);
+    Material* m = MakeMaterial("Unlit/Color", Color::white);
+    renderer_->SetShadowsEnabled(false);
+    renderer_->SetStaticBatching(false);
+    // A loader's copies: separate Mesh objects with the same content, and one that differs.
+    for (int i = 0; i < 4; ++i)
+        MakeObject("Wheel", MakeBoxMesh(0.5f), m, Vector3(static_cast<float>(i) - 1.5f, 0, 0));
+    MakeObject("Odd", MakeBoxMesh(0.7f), m, Vector3(0, 2, 0));
+    DrawFrame();
+    EXPECT_EQ(renderer_->lastStats().drawCalls, 2);
+    EXPECT_EQ(renderer_->lastStats().triangles, 5 * 12);
+    for (float x : {-1.5f, 1.5f})
+        EXPECT_EQ(Pixel(width_ / 2 + static_cast<int>(x / 7.5f * 80), height_ / 2).r, 255);
 }
 
 TEST_F(GlRendererTest, ARenderTextureReceivesACamerasPicture) {
