@@ -1,6 +1,7 @@
 // One picture of a real race at 1280x720 on the offscreen driver: Timberline after 5 s of racing, with
 // 8 cars and with the player alone. Counters: CPU ms of the renderer's traversal, culling and
-// submission (its own statistics), draw calls, triangles and frames per second with glFinish.
+// submission (its own statistics; scene_ms is the part without GL calls, since llvmpipe shades vertices
+// on the calling thread), draw calls, triangles and frames per second with glFinish.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
@@ -66,17 +67,19 @@ void RenderFrame(benchmark::State& state, int opponents, bool shadows = true) {
     }
     renderer->DrawInterpolated(0.5f);  // uploads and first-use work stay out of the timing
     glFinish();
-    double cpu = 0, wall = 0;
+    double cpu = 0, scene = 0, wall = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         renderer->DrawInterpolated(0.5f);
         glFinish();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += renderer->lastStats().cpuMilliseconds;
+        scene += renderer->lastStats().sceneMilliseconds;
     }
     const RenderStats& s = renderer->lastStats();
     const double n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = cpu / n;
+    state.counters["scene_ms"] = scene / n;
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = static_cast<double>(s.triangles);
     state.counters["cameras"] = s.cameras;

@@ -348,6 +348,7 @@ void GlRenderer::DrawBatch(const View& v, const Batch& b, int& boundProgram) {
 
 void GlRenderer::DrawOpaqueAndTransparent(const View& v, std::vector<const DrawItem*>& visible,
                                           const std::vector<const StaticChunk*>& chunks) {
+    const auto batching = std::chrono::steady_clock::now();
     struct Entry {
         const DrawItem* item;
         const Material* material;
@@ -494,6 +495,7 @@ void GlRenderer::DrawOpaqueAndTransparent(const View& v, std::vector<const DrawI
     std::stable_sort(queue.begin(), queue.end(),
                      [](const Queued& a, const Queued& b) { return a.distance > b.distance; });
 
+    CountSceneTime(batching);
     UploadInstances(matrices);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

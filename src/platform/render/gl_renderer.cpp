@@ -206,6 +206,11 @@ GlRenderer::Pose GlRenderer::CameraPose(const Camera& camera) const {
     return {t->position(), t->rotation()};
 }
 
+void GlRenderer::CountSceneTime(std::chrono::steady_clock::time_point start) {
+    stats_.sceneMilliseconds +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 const RenderSettings* GlRenderer::Settings() const {
     static const RenderSettings defaults;
     return settings_ ? settings_ : &defaults;
@@ -231,7 +236,9 @@ void GlRenderer::DrawFrame(const std::vector<Camera*>& cameras, const std::vecto
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     shadowMapDrawn_ = false;
+    const auto collect = std::chrono::steady_clock::now();
     CollectScene();
+    CountSceneTime(collect);
     for (Camera* camera : cameras) DrawCamera(*camera, true);
     DrawInterface(canvases);
 
@@ -253,7 +260,9 @@ void GlRenderer::RenderCamera(Camera& camera) {
         alpha_ = 1;
         inPicture_ = true;
         shadowMapDrawn_ = false;
+        const auto collect = std::chrono::steady_clock::now();
         CollectScene();
+        CountSceneTime(collect);
         DrawCamera(camera, false);
         inPicture_ = false;
         stats_.cpuMilliseconds =
@@ -338,6 +347,7 @@ void GlRenderer::DrawCamera(Camera& camera, bool interpolated) {
     ++stats_.cameras;
 
     // What the camera sees, and the reflections that must be drawn before it (they draw other cameras).
+    const auto cull = std::chrono::steady_clock::now();
     std::vector<const DrawItem*> visible;
     visible.reserve(items_.size());
     for (const DrawItem& item : items_) {
@@ -378,6 +388,7 @@ void GlRenderer::DrawCamera(Camera& camera, bool interpolated) {
         }
     }
     stats_.objectsVisible += static_cast<int>(visible.size());
+    CountSceneTime(cull);
     if (Engine* engine = Engine::TryCurrent()) {
         const std::vector<WillRenderObjectListener*> listeners = RenderHooks::Of(*engine).listeners();
         for (WillRenderObjectListener* listener : listeners) {

@@ -10,6 +10,7 @@
 // more to switch off.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -273,6 +274,8 @@ class GlRenderer final : public Renderer {
     };
     std::vector<UiGpuVertex> uiVertices_;
 
+    // Adds the time since `start` to the picture's own (GL-free) work.
+    void CountSceneTime(std::chrono::steady_clock::time_point start);
     int glErrors_ = 0;
     std::vector<std::string> loggedErrors_;
     uint64_t pictures_ = 0;

@@ -28,6 +28,9 @@ struct RenderStats {
     int objectsVisible = 0;  // renderers that passed the cameras' culling
     int objectsCulled = 0;
     double cpuMilliseconds = 0;  ///< ms of the game thread spent traversing, culling and submitting
+    // Of that, the renderer's own gathering, culling and batching without the GL calls (a software
+    // driver shades vertices on the calling thread, inside the submission).
+    double sceneMilliseconds = 0;  ///< ms
 };
 
 class Renderer : public EngineService {
