@@ -90,7 +90,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(const std::filesystem::path& shad
     glGenTextures(1, &r->particleTexture_);
     glBindTexture(GL_TEXTURE_2D, r->particleTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSprite, kSprite, 0, GL_RGBA, GL_UNSIGNED_BYTE, sprite.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    GenerateMipmaps();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -126,6 +126,7 @@ class GlRenderer final : public Renderer {
     void UploadGeometry(GpuMesh& m, const void* vertices, size_t vertexBytes, const uint32_t* indices,
                         size_t indexCount, bool dynamic);
     void CreateVertexArray(GpuMesh& m);
+    static void GenerateMipmaps();  // of the texture bound to unit 0's 2D target
     unsigned TextureFor(const Texture2D* texture);
     GpuTarget* TargetFor(const RenderTexture* texture);
     void SweepResources();

@@ -13,6 +13,10 @@
 #include "platform/render/mesh.h"
 #include "platform/render/texture2d.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace nl {
 
 namespace {
@@ -27,6 +31,16 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 36);
 
 }  // namespace
+
+void GlRenderer::GenerateMipmaps() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's software driver keeps the blit program it makes for the first mipmap chain of a context and
+    // never frees it, from code the leak checker cannot unwind (so no suppression can name it). What the
+    // driver allocates here is the driver's.
+    __lsan::ScopedDisabler driverOwned;
+#endif
+    glGenerateMipmap(GL_TEXTURE_2D);
+}
 
 void GlRenderer::CreateVertexArray(GpuMesh& m) {
     glGenVertexArrays(1, &m.vao);
@@ -176,7 +190,7 @@ unsigned GlRenderer::TextureFor(const Texture2D* texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (texture->mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        GenerateMipmaps();
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
