@@ -341,19 +341,16 @@ TEST(RaceScreenshotTest, BadOptionsAreClearMessagesAndWriteNothing) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(RaceScreenshotTest, TheOrbitCameraIsTakenWhenTheSceneHasOneAndNamedWhenNot) {
+TEST(RaceScreenshotTest, TheOrbitCameraCirclesThePlayersCar) {
+    // The race session carries an orbit view, off until a screenshot (or the replay) asks for it.
     const auto dir = TempFolder("orbit");
     const std::string file = (dir / "orbit.png").string();
     std::string output;
-    const int code = RunCommand(
-        "race --track \"Twin Loop\" --at 0.5 --size 160x90 --camera orbit --screenshot " + file, output);
-    if (code == 0) {
-        EXPECT_TRUE(std::filesystem::exists(file)) << output;
-    } else {
-        EXPECT_EQ(code, 2) << output;
-        EXPECT_NE(output.find("no orbit camera"), std::string::npos) << output;
-        EXPECT_FALSE(std::filesystem::exists(file));
-    }
+    EXPECT_EQ(RunCommand("race --track \"Twin Loop\" --at 0.5 --size 160x90 --camera orbit --screenshot " + file,
+                         output),
+              0)
+        << output;
+    EXPECT_TRUE(std::filesystem::exists(file)) << output;
     std::filesystem::remove_all(dir);
 }
 

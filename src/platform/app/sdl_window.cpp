@@ -1,6 +1,8 @@
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 
 #include "platform/app/window.h"
@@ -91,7 +93,29 @@ bool DisplayAvailable(std::string& why) {
     return false;
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa keeps a few allocations until the process ends, and its driver is unloaded when SDL closes the video
+// system; LeakSanitizer then reports them from frames of no module, so nobody can tell (or suppress) whose
+// they are. In sanitizer builds the driver stays loaded, which leaves them reachable, as they are meant to be.
+void KeepGlDriverLoaded() {
+    static const bool pinned = [] {
+        for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);  // a missing one is simply not pinned
+        return true;
+    }();
+    (void)pinned;
+}
+#else
+void KeepGlDriverLoaded() {}
+#endif
+
+}  // namespace
+
 std::unique_ptr<Window> CreateSdlWindow(const WindowConfig& config, std::string& error) {
+    KeepGlDriverLoaded();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return nullptr;
