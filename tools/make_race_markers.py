@@ -184,11 +184,14 @@ racer_name = {"object": {
 
 
 def pointer(name, material):
+    # On the minimap's own layer: the map camera looks down on them from above, the race cameras leave them out.
     return {"object": {
         "name": name,
+        "layer": "Minimap",
         "components": [{"type": "RacerPointer", "fields": {"height": 25}}],
-        "children": [{"name": "Arrow", "components": [
-            {"type": "MeshFilter", "fields": {"mesh": "Race/Markers/Pointer#Arrow"}},
+        # Flat and large: seen from the minimap's height it is an arrow of a dozen pixels showing the racer's heading.
+        "children": [{"name": "Arrow", "layer": "Minimap", "scale": [9, 1, 9], "components": [
+            {"type": "MeshFilter", "fields": {"mesh": "Race/Markers/Pointer#Waypoint"}},
             {"type": "MeshRenderer", "fields": {"materials": ["Race/Markers/" + material],
                                                 "shadowCastingMode": "Off", "receiveShadows": False}}]}],
     }}

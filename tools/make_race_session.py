@@ -430,7 +430,15 @@ mobile = obj("MobileControls", [comp("Canvas", renderMode="ScreenSpaceOverlay", 
 ])
 
 
+# Layers the cameras draw: the race views leave out the minimap's markers; the minimap draws only the
+# road and those markers, so it costs a handful of draws.
+LAYER_GROUND, LAYER_MINIMAP = 8, 11
+RACE_VIEW_MASK = -1 & ~(1 << LAYER_MINIMAP)
+MINIMAP_MASK = (1 << LAYER_GROUND) | (1 << LAYER_MINIMAP)
+
+
 def camera(name, id_, depth, extra=None, tag=None, **fields):
+    fields.setdefault("cullingMask", RACE_VIEW_MASK)
     return obj(name, [comp("Camera", depth=depth, **fields)] + (extra or []), id_=id_, tag=tag, ui=False)
 
 
@@ -438,7 +446,7 @@ def camera(name, id_, depth, extra=None, tag=None, **fields):
 # that the HUD shows in its corner (so it never covers the race itself).
 minimap_camera = camera("MinimapCamera", "minimapCamera", 1,
                         [comp("MinimapFollowTarget", height=100, followPosition=True, followRotation=True)],
-                        orthographic=True, orthographicSize=70, nearClipPlane=1, farClipPlane=400,
+                        cullingMask=MINIMAP_MASK, orthographic=True, orthographicSize=70, nearClipPlane=1, farClipPlane=400,
                         clearFlags="SolidColor", backgroundColor=[0.2, 0.32, 0.2, 1], targetTexture="Race/Minimap")
 minimap_camera["rotation"] = [90, 0, 0]
 
@@ -461,7 +469,8 @@ session = obj("RaceSession", ui=False, children=[
         camera("CinematicCamera", "cinematicCamera", 0, [comp("CinematicCamera")]),
         minimap_camera,
         # A view circling the player's car (screenshots, the replay's show); off until something turns it on.
-        obj("OrbitCamera", [{"type": "Camera", "enabled": False, "fields": {"depth": 0}}, comp("OrbitAroundCamera")],
+        obj("OrbitCamera", [{"type": "Camera", "enabled": False, "fields": {"depth": 0, "cullingMask": RACE_VIEW_MASK}},
+                            comp("OrbitAroundCamera")],
             id_="orbitCamera", ui=False),
     ]),
     interface,

@@ -440,14 +440,14 @@ class MarkerPictureTest : public gltest::GlRenderTest {
     }
 };
 
-TEST_F(MarkerPictureTest, ThePointerAndTheNameTagShowAboveTheirRacer) {
+TEST_F(MarkerPictureTest, ThePointerShowsFromAboveAndTheNameTagFromBehind) {
     MakeClearAir();
     MakeSun();
     Material* paint = MakeMaterial("Standard", Color(0.25f, 0.25f, 0.3f, 1));
     GameObject* racer = MakeObject("Rival", gltest::MakeBoxMesh(1), paint, {0, 0.5f, 9});
     racer->transform()->SetLocalScale({2, 1, 4});
     Camera* chase = MakeCamera("Chase", {0, 2.5f, 0}, Color(0.1f, 0.1f, 0.15f, 1));
-    chase->transform()->SetEulerAngles({-8, 0, 0});  // a little up, to the marker
+    chase->transform()->SetEulerAngles({-8, 0, 0});  // a little up, to the tag
     chase->fieldOfView = 34;
     chase->gameObject()->tag = "Player";
 
@@ -457,7 +457,7 @@ TEST_F(MarkerPictureTest, ThePointerAndTheNameTagShowAboveTheirRacer) {
     ASSERT_TRUE(pointerTemplate && tagTemplate) << error;
     auto* pointer = Instantiate(pointerTemplate)->GetComponent<RacerPointer>();
     pointer->target = racer->transform();
-    pointer->height = 2.5f;  // lower than in a race, so one small picture holds racer, tag and pointer
+    pointer->height = 2.5f;
     auto* tag = Instantiate(tagTemplate)->GetComponent<RacerName>();
     GameObject* bare = GameObject::Create("Bare");  // the tag sits on an unscaled racer root
     bare->transform()->SetPosition({0, 0, 9});
@@ -471,8 +471,14 @@ TEST_F(MarkerPictureTest, ThePointerAndTheNameTagShowAboveTheirRacer) {
     for (Transform* child : tag->transform()->children()) child->gameObject()->SetActive(true);
     DrawFrame();
     WritePng("racer_markers");
-    EXPECT_GT(Count({242, 64, 51, 255}, 0, height_ / 2), 20) << "the red arrow, high up";
     EXPECT_GT(Count({255, 255, 255, 255}, 0, height_, 90), 5) << "the name's white text";
+
+    // The minimap's view: straight down from above, where the flat pointer reads as a red arrow.
+    chase->transform()->SetPosition({0, 40, 9});
+    chase->transform()->SetEulerAngles({90, 0, 0});
+    DrawFrame();
+    WritePng("racer_pointer_from_above");
+    EXPECT_GT(Count({242, 64, 51, 255}, 0, height_), 50) << "the red arrow over the racer";
 }
 
 }  // namespace
