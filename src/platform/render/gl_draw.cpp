@@ -54,13 +54,6 @@ void WorldBox(const Matrix4x4& world, Vector3 localMin, Vector3 localMax, Vector
     outMax = wc + we;
 }
 
-bool BoxInside(const Vector4 (&planes)[6], const Vector3& lo, const Vector3& hi) {
-    for (const Vector4& p : planes) {
-        const float x = p.x >= 0 ? hi.x : lo.x, y = p.y >= 0 ? hi.y : lo.y, z = p.z >= 0 ? hi.z : lo.z;
-        if (p.x * x + p.y * y + p.z * z + p.w < 0) return false;
-    }
-    return true;
-}
 
 void Planes(const Matrix4x4& viewProj, Vector4 (&planes)[6]) {
     const Vector4 r0 = viewProj.GetRow(0), r1 = viewProj.GetRow(1), r2 = viewProj.GetRow(2),
@@ -81,6 +74,14 @@ struct Vertex {
 };
 
 }  // namespace
+
+bool BoxInside(const Vector4 (&planes)[6], const Vector3& lo, const Vector3& hi) {
+    for (const Vector4& p : planes) {
+        const float x = p.x >= 0 ? hi.x : lo.x, y = p.y >= 0 ? hi.y : lo.y, z = p.z >= 0 ? hi.z : lo.z;
+        if (p.x * x + p.y * y + p.z * z + p.w < 0) return false;
+    }
+    return true;
+}
 
 void GlRenderer::CollectScene() {
     items_.clear();

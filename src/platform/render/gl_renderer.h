@@ -40,6 +40,9 @@ class TextMesh;
 class Texture2D;
 class Transform;
 
+// True when the box (world axes) is at least partly inside the six planes (inside: dot >= 0).
+bool BoxInside(const Vector4 (&planes)[6], const Vector3& lo, const Vector3& hi);
+
 class GlRenderer final : public Renderer {
   public:
     // Needs a current OpenGL context. Compiles every shader of `shaderFolder`; a shader that does not
@@ -115,9 +118,16 @@ class GlRenderer final : public Renderer {
         unsigned fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0, depthBits = 0;
     };
+    // A square of the terrain's grid, a run of its index list, culled by its own box.
+    struct TerrainChunk {
+        uint32_t indexStart = 0;
+        uint32_t indexCount = 0;
+        Vector3 min, max;  ///< m, in the terrain's frame
+    };
     struct TerrainGpu {
         Ref<Terrain> ref;
         GpuMesh mesh;
+        std::vector<TerrainChunk> chunks;  // row by row, so neighbours in a row are neighbours in the list
         unsigned splat = 0;
         uint64_t signature = 0;
     };

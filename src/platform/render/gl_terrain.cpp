@@ -15,6 +15,7 @@ namespace {
 
 constexpr float kLayerTiling = 8;  ///< m of ground one repeat of a layer texture covers
 constexpr int kMaxResolution = 1025;
+constexpr int kChunkCells = 32;  // cells along a side of one culled square of the grid
 
 struct Vertex {
     float position[3];
@@ -77,15 +78,35 @@ GlRenderer::TerrainGpu* GlRenderer::TerrainFor(Terrain& terrain) {
             v.uv[1] = static_cast<float>(z) / (n - 1);
             v.color[0] = v.color[1] = v.color[2] = v.color[3] = 255;
         }
+    // The grid in squares of kChunkCells cells, each a run of the index list with its own box, so a camera
+    // draws only the squares it sees (most of the land is behind or beside a chase camera).
     std::vector<uint32_t> indices;
     indices.reserve(static_cast<size_t>(n - 1) * (n - 1) * 6);
-    for (int z = 0; z + 1 < n; ++z)
-        for (int x = 0; x + 1 < n; ++x) {
-            const uint32_t a = static_cast<uint32_t>(z * n + x), b = a + static_cast<uint32_t>(n), c = a + 1,
-                           e = b + 1;
-            // Clockwise seen from above.
-            const uint32_t quad[6] = {a, b, c, c, b, e};
-            indices.insert(indices.end(), quad, quad + 6);
+    t.chunks.clear();
+    for (int cz = 0; cz + 1 < n; cz += kChunkCells)
+        for (int cx = 0; cx + 1 < n; cx += kChunkCells) {
+            TerrainChunk chunk;
+            chunk.indexStart = static_cast<uint32_t>(indices.size());
+            float lo = vertices[static_cast<size_t>(cz) * n + cx].position[1], hi = lo;
+            const int zEnd = std::min(cz + kChunkCells, n - 1), xEnd = std::min(cx + kChunkCells, n - 1);
+            for (int z = cz; z < zEnd; ++z)
+                for (int x = cx; x < xEnd; ++x) {
+                    const uint32_t a = static_cast<uint32_t>(z * n + x), b = a + static_cast<uint32_t>(n), c = a + 1,
+                                   e = b + 1;
+                    // Clockwise seen from above.
+                    const uint32_t quad[6] = {a, b, c, c, b, e};
+                    indices.insert(indices.end(), quad, quad + 6);
+                }
+            for (int z = cz; z <= zEnd; ++z)
+                for (int x = cx; x <= xEnd; ++x) {
+                    const float y = vertices[static_cast<size_t>(z) * n + x].position[1];
+                    lo = std::min(lo, y);
+                    hi = std::max(hi, y);
+                }
+            chunk.indexCount = static_cast<uint32_t>(indices.size()) - chunk.indexStart;
+            chunk.min = Vector3(cx * dx, lo, cz * dz);
+            chunk.max = Vector3(xEnd * dx, hi + 0.01f, zEnd * dz);
+            t.chunks.push_back(chunk);
         }
     UploadGeometry(t.mesh, vertices.data(), vertices.size() * sizeof(Vertex), indices.data(), indices.size(),
                    false);
@@ -152,9 +173,27 @@ void GlRenderer::DrawTerrain(const View& v, Terrain& terrain, size_t instance) {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(t->mesh.vao);
     BindInstanceAttributes(instance);
-    glDrawElementsInstanced(GL_TRIANGLES, t->mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-    ++stats_.drawCalls;
-    stats_.triangles += t->mesh.indexCount / 3;
+    // The squares this camera sees, neighbouring ones in a row drawn as one run.
+    const Vector3 o = terrain.GetPosition();
+    auto draw = [&](uint32_t start, uint32_t count) {
+        if (count == 0) return;
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * sizeof(uint32_t)), 1);
+        ++stats_.drawCalls;
+        stats_.triangles += count / 3;
+    };
+    uint32_t runStart = 0, runCount = 0;
+    for (const TerrainChunk& c : t->chunks) {
+        if (!BoxInside(v.planes, o + c.min, o + c.max)) continue;
+        if (runCount > 0 && runStart + runCount == c.indexStart) {
+            runCount += c.indexCount;
+            continue;
+        }
+        draw(runStart, runCount);
+        runStart = c.indexStart;
+        runCount = c.indexCount;
+    }
+    draw(runStart, runCount);
 }
 
 }  // namespace nl

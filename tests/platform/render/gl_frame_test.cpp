@@ -160,5 +160,32 @@ TEST_F(GlFrameTest, TheTerrainBlendsItsLayersByTheirPaintedWeights) {
     EXPECT_EQ(renderer_->lastStats().drawCalls, 1);
 }
 
+TEST_F(GlFrameTest, OnlyTheSquaresOfTheTerrainACameraSeesAreDrawn) {
+    MakeClearAir();
+    MakeSun(Vector3(90, 0, 0));
+    // Above the middle of one square of the grid (each square is 32 cells, 500 m, a side).
+    Camera* cam = MakeCamera("Camera", Vector3(-750, 30, -750), Color::black);
+    cam->transform()->SetEulerAngles(Vector3(90, 0, 0));
+    GameObject* go = GameObject::Create("Terrain");
+    go->transform()->SetPosition(Vector3(-1000, 0, -1000));
+    auto* terrain = go->AddComponent<Terrain>();
+    TerrainData& d = terrain->terrainData;
+    d.size = Vector3(2000, 10, 2000);
+    d.heightmapResolution = 129;  // 128 x 128 cells, 32 768 triangles in all
+    d.heights.assign(static_cast<size_t>(129) * 129, 0);
+    DrawFrame();
+    const int64_t all = 128 * 128 * 2;
+    const int64_t seen = renderer_->lastStats().triangles;
+    EXPECT_EQ(seen, all / 16) << "a 60-degree view from 30 m up sees one square of the 4 x 4";
+    EXPECT_EQ(renderer_->lastStats().drawCalls, 1);
+
+    cam->transform()->SetPosition(Vector3(-500, 30, -750));  // over the edge between two squares of a row
+    DrawFrame();
+    EXPECT_EQ(renderer_->lastStats().triangles, all / 8);
+    EXPECT_EQ(renderer_->lastStats().drawCalls, 1) << "neighbours in a row are one draw";
+    const Rgba centre = Pixel(width_ / 2, height_ / 2);
+    EXPECT_GT(centre.r + centre.g + centre.b, 30) << "the ground under the camera is drawn";
+}
+
 }  // namespace
 }  // namespace nl::gltest
