@@ -9,6 +9,8 @@
 #include "content/track_scenery.h"
 #include "platform/scene/type_info.h"
 
+#include "content/scene_json.h"
+
 namespace nl {
 
 namespace {
@@ -25,12 +27,10 @@ constexpr float kTerrainDrop = 0.4f;  ///< m the terrain stays below the lowest 
 constexpr float kCameraHeight = 8;    ///< m above the road
 constexpr const char* kTriggerLayer = "IgnoreRaycast";
 
-float Round3(float v) {
-    return std::round(v * 1000.0f) / 1000.0f;
-}
-Json Vec(const Vector3& v) {
-    return Json::array({Round3(v.x), Round3(v.y), Round3(v.z)});
-}
+using scene_json::ComponentJson;
+using scene_json::Round3;
+using scene_json::Vec;
+
 Json Rot(const Quaternion& q) {
     return Json::array({q.x, q.y, q.z, q.w});
 }
@@ -41,11 +41,6 @@ Vector3 Level(const Vector3& v) {
     return Vector3(v.x, 0, v.z).normalized();
 }
 
-Json ComponentJson(const char* type, Json fields = Json::object()) {
-    Json c = {{"type", type}};
-    if (!fields.empty()) c["fields"] = std::move(fields);
-    return c;
-}
 
 Json Place(const std::string& name, const Vector3& position, const Quaternion& rotation) {
     return Json{{"name", name}, {"position", Vec(position)}, {"rotation", Rot(rotation)}};

@@ -8,6 +8,8 @@
 
 #include "content/track_props.h"
 
+#include "content/scene_json.h"
+
 namespace nl {
 
 namespace {
@@ -27,13 +29,11 @@ constexpr float kMaxCandidates = 8000;    // a big track's land is sampled more 
 constexpr float kThinOut = 45;            ///< m from the barriers over which the woods thicken
 constexpr float kSightClearance = 6;      ///< m kept clear either side of a viewpoint's line of sight
 
-float Round3(float v) {
-    return std::round(v * 1000.0f) / 1000.0f;
-}
-Json Vec(const Vector3& v) {
-    return Json::array({Round3(v.x), Round3(v.y), Round3(v.z)});
-}
-Vector3 Level(const Vector3& v) {
+using scene_json::ComponentJson;
+using scene_json::Round3;
+using scene_json::Vec;
+
+Vector3 LevelOrForward(const Vector3& v) {
     const Vector3 l(v.x, 0, v.z);
     return l.sqrMagnitude() > 0 ? l.normalized() : Vector3::forward;
 }
@@ -86,11 +86,6 @@ struct Geometry {
     int triangleCount() const { return static_cast<int>(tris.size() / 3); }
 };
 
-Json ComponentJson(const char* type, Json fields = Json::object()) {
-    Json c = {{"type", type}};
-    if (!fields.empty()) c["fields"] = std::move(fields);
-    return c;
-}
 
 // A drawn object from runs of geometry, each with its material; empty runs are left out.
 Json DrawnObject(const std::string& name, const std::vector<std::pair<const Geometry*, const char*>>& runs,
@@ -255,7 +250,7 @@ struct Portal {
 
 float BuildPortal(Geometry& frame, const TrackDefinition& def, const TrackLine& line, const TrackStation& st,
                   const SceneryLand& land, const Portal& p, float& span) {
-    const Vector3 right = st.right, forward = Level(st.forward);
+    const Vector3 right = st.right, forward = LevelOrForward(st.forward);
     const float half = st.width * 0.5f + static_cast<float>(def.vergeWidth);
     float beam = st.position.y + p.minHeight;
     for (float side : {-1.0f, 1.0f})
@@ -287,7 +282,7 @@ void AddGantry(const TrackDefinition& def, const TrackLine& line, const SceneryL
     float span = 0;
     const float beam = BuildPortal(frame, def, line, st, land, p, span);
     // A chequered banner on both faces of the beam, standing just proud of it.
-    const Vector3 right = st.right, forward = Level(st.forward);
+    const Vector3 right = st.right, forward = LevelOrForward(st.forward);
     const float rows = 2, square = p.beamHeight / rows;
     const float halfSpan = span * 0.5f - p.legSize * 0.5f;
     for (float face : {-1.0f, 1.0f}) {
@@ -403,7 +398,7 @@ Json BuildTrackScenery(const TrackDefinition& def, const TrackLine& line, const 
     AddWoods(line, land, sightLines, seed, children, info);
 
     // The sun comes over the shoulder of a driver on the grid, high enough for short shadows.
-    const Vector3 start = Level(line.station(0).forward);
+    const Vector3 start = LevelOrForward(line.station(0).forward);
     const float startYaw = std::atan2(start.x, start.z) * Mathf::Rad2Deg;
     const float yaw = std::fmod(startYaw + 35 + 360, 360.0f);
     // Fog that swallows the far side of the land, but not the road ahead.

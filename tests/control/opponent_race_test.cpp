@@ -28,7 +28,7 @@
 namespace nl {
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kRaceFrame = 0.02f;
 
 // The fixture track's centre line: straights of 100 m on x = +-40 joined by half circles of 40 m.
 float DistanceFromCentreLine(const Vector3& p) {
@@ -52,7 +52,7 @@ TEST(OpponentRaceTest, EveryRacerDrivenByTheComputerFinishesTheFixtureRaceOnTheR
         << error;
     ASSERT_TRUE(engine.sceneManager().LoadSceneFromJson(doc, "FixtureTrack", &error)) << error;
 
-    engine.RunFrame(kFrame);  // the race manager starts and spawns the racers
+    engine.RunFrame(kRaceFrame);  // the race manager starts and spawns the racers
     std::vector<Statistics*> racers = engine.FindObjectsOfType<Statistics>();
     ASSERT_EQ(racers.size(), 4u);
     for (Statistics* s : racers)
@@ -68,8 +68,8 @@ TEST(OpponentRaceTest, EveryRacerDrivenByTheComputerFinishesTheFixtureRaceOnTheR
     ASSERT_NE(race, nullptr);
     const float limit = 200;
     bool allFinished = false;
-    for (float t = 0; t < limit && !allFinished; t += kFrame) {
-        engine.RunFrame(kFrame);
+    for (float t = 0; t < limit && !allFinished; t += kRaceFrame) {
+        engine.RunFrame(kRaceFrame);
         allFinished = true;
         for (size_t i = 0; i < racers.size(); ++i) {
             worst[i] = std::max(worst[i], DistanceFromCentreLine(racers[i]->transform()->position()));

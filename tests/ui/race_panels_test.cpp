@@ -18,7 +18,7 @@ namespace {
 
 using RaceType = RaceManager::RaceType;
 using RaceState = RaceManager::RaceState;
-using Kind = RecordingAdMediation::Kind;
+using AdKind = RecordingAdMediation::Kind;
 
 class RacePanelsTest : public RaceUiTest {
   protected:
@@ -42,7 +42,7 @@ class RacePanelsTest : public RaceUiTest {
                 ui->pausePanel->activeSelf(),        ui->failRacePanel->activeSelf(),
                 ui->raceCompletePanel->activeSelf(), ui->replayPanel->activeSelf()};
     }
-    static size_t Interstitials() { return Ads::Recording()->CountOf(Kind::Interstitial); }
+    static size_t Interstitials() { return Ads::Recording()->CountOf(AdKind::Interstitial); }
 };
 
 TEST_F(RacePanelsTest, PanelsFollowTheRaceState) {

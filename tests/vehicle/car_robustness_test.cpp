@@ -22,9 +22,9 @@ namespace nl {
 namespace {
 
 constexpr float kMinutes = 10;  // a few seconds of wall time, even in the sanitizer build
-constexpr float kFrame = 0.02f;
+constexpr float kStep = 0.02f;
 
-bool Finite(const Vector3& v) {
+bool AllFinite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -103,20 +103,20 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
     int onTerrain = 0;
     int onRamp = 0;
     int airborne = 0;
-    const int frames = static_cast<int>(kMinutes * 60 / kFrame);
+    const int frames = static_cast<int>(kMinutes * 60 / kStep);
     for (int i = 0; i < frames && failures < 5; ++i) {
-        float t = static_cast<float>(i) * kFrame;
-        if (i % static_cast<int>(20 / kFrame) == 0)  // every 20 s the two cars swap goals
-            for (int k = 0; k < 2; ++k) drivers[k].goal = goals[(k + i / static_cast<int>(20 / kFrame)) % 2];
+        float t = static_cast<float>(i) * kStep;
+        if (i % static_cast<int>(20 / kStep) == 0)  // every 20 s the two cars swap goals
+            for (int k = 0; k < 2; ++k) drivers[k].goal = goals[(k + i / static_cast<int>(20 / kStep)) % 2];
         for (RandomDriver& d : drivers) d.Drive(t);
-        engine.RunFrame(kFrame);
+        engine.RunFrame(kStep);
         for (int k = 0; k < 2; ++k) {
             Car_Controller* car = drivers[k].car;
             Rigidbody* body = car->rigid.get();
             Vector3 p = body->position();
             Vector3 v = body->velocity();
             Vector3 com = body->worldCenterOfMass();
-            if (!Finite(p) || !Finite(v) || !Finite(body->angularVelocity()) ||
+            if (!AllFinite(p) || !AllFinite(v) || !AllFinite(body->angularVelocity()) ||
                 !std::isfinite(car->currentSpeed)) {
                 ADD_FAILURE() << "not finite at " << t << " s, car " << k;
                 ++failures;
@@ -139,7 +139,7 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
                 std::fabs(p.z - options.rampCenter.z) < options.rampLength / 2)
                 ++onRamp;
             if (!car->FL_WheelCollider->isGrounded() && !car->RR_WheelCollider->isGrounded()) ++airborne;
-            upsideDown[k] = car->transform()->up().y < 0.3f && v.magnitude() < 2 ? upsideDown[k] + kFrame : 0;
+            upsideDown[k] = car->transform()->up().y < 0.3f && v.magnitude() < 2 ? upsideDown[k] + kStep : 0;
             if (!onGround(p) || upsideDown[k] > 3) {
                 body->SetVelocity(Vector3::zero);
                 body->SetAngularVelocity(Vector3::zero);
@@ -161,11 +161,11 @@ TEST(CarRobustnessTest, RandomDrivingOverRampAndTerrainStaysSane) {
     std::printf(
         "[figures] %.0f simulated minutes, 2 cars: fastest %.1f mph, %d respawns, %.0f s on the terrain, "
         "%.0f s on the ramp, %.0f s with two wheels in the air\n",
-        kMinutes, fastest * 2.237f, respawns, onTerrain * kFrame, onRamp * kFrame, airborne * kFrame);
+        kMinutes, fastest * 2.237f, respawns, onTerrain * kStep, onRamp * kStep, airborne * kStep);
     // Otherwise the run would prove nothing about the interesting ground.
     EXPECT_GT(fastest * 2.237f, 60);
-    EXPECT_GT(onTerrain * kFrame, 10);
-    EXPECT_GT(onRamp * kFrame, 1);
+    EXPECT_GT(onTerrain * kStep, 10);
+    EXPECT_GT(onRamp * kStep, 1);
 }
 
 }  // namespace

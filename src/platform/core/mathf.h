@@ -98,6 +98,8 @@ struct Mathf {
     static int CeilToInt(float v);
     // 1 for zero and positive values, -1 for negative ones.
     static constexpr float Sign(float v) { return v >= 0 ? 1.0f : -1.0f; }
+    // 1, -1, or 0 for zero (and NaN).
+    static constexpr float SignOrZero(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
     // Equal within a millionth of the larger magnitude (or a few smallest-floats near zero).
     static bool Approximately(float a, float b) {
         return std::fabs(b - a) < Max(1e-6f * Max(std::fabs(a), std::fabs(b)), Epsilon * 8);

@@ -15,7 +15,7 @@ TimeState& DefaultState() {
     return state;
 }
 
-TimeState* g_current = nullptr;
+TimeState* g_currentTime = nullptr;
 
 std::string Seconds(float v) {
     char buf[32];
@@ -26,10 +26,10 @@ std::string Seconds(float v) {
 }  // namespace
 
 TimeState& Time::Current() {
-    return g_current ? *g_current : DefaultState();
+    return g_currentTime ? *g_currentTime : DefaultState();
 }
 void Time::SetCurrent(TimeState* state) {
-    g_current = state;
+    g_currentTime = state;
 }
 
 float Time::deltaTime() {

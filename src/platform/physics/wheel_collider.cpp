@@ -84,7 +84,6 @@ constexpr float kTwoPi = 6.28318530718f;
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 float FiniteClamp(float v, float lo, float hi, float fallback) { return std::clamp(Finite(v, fallback), lo, hi); }
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-float Sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
 WheelFrictionCurve Sanitized(const WheelFrictionCurve& c, const WheelFrictionCurve& d) {
     WheelFrictionCurve s;
@@ -131,7 +130,7 @@ Slip ComputeSlip(float surfaceSpeed, float forwardSpeed, float sidewaysSpeed) {
 
 float CurveForce(const WheelFrictionCurve& c, float slip, float load) {
     slip = Finite(slip, 0);
-    const float f = Sign(slip) * c.Evaluate(slip) * std::max(0.0f, Finite(c.stiffness, 0)) * std::max(0.0f, Finite(load, 0));
+    const float f = Mathf::SignOrZero(slip) * c.Evaluate(slip) * std::max(0.0f, Finite(c.stiffness, 0)) * std::max(0.0f, Finite(load, 0));
     return Finite(f, 0);
 }
 
@@ -191,7 +190,7 @@ float StepSpin(float omega, float dt, const SpinTorques& t) {
     const float net = Finite(t.motor, 0) - Finite(t.groundTorque, 0) - damping * omega;
     float w = omega + dt * net / effective;
     const float brakeStep = dt * FiniteClamp(t.brake, 0, 1e9f, 0) / effective;
-    w = std::fabs(w) <= brakeStep ? 0 : w - Sign(w) * brakeStep;
+    w = std::fabs(w) <= brakeStep ? 0 : w - Mathf::SignOrZero(w) * brakeStep;
     return FiniteClamp(w, -kMaxOmega, kMaxOmega, 0);
 }
 
@@ -443,7 +442,7 @@ void WheelCollider::PhysicsStep(float dt, int wheelsOnBody, Rigidbody* body) {
             const float limit = limitForward * std::fabs(omega_ * r - vf);
             if (std::fabs(forward) > limit) {
                 // Limited, the force is limitForward * slip speed: that is the stiffness the spin sees.
-                forward = Sign(forward) * limit;
+                forward = Mathf::SignOrZero(forward) * limit;
                 stiffness = limitForward * r * r;
             }
         }

@@ -147,7 +147,6 @@ Matrix4x4 Camera::projectionMatrix() const {
     return Matrix4x4::Perspective(fieldOfView, aspect(), nearClipPlane, farClipPlane);
 }
 
-static float Sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
 Matrix4x4 Camera::CalculateObliqueMatrix(const Vector4& clipPlane) const {
     // The near plane of an OpenGL projection is row3 + row2 = 0 in camera space; replacing row 2 by
@@ -157,7 +156,7 @@ Matrix4x4 Camera::CalculateObliqueMatrix(const Vector4& clipPlane) const {
     if (!(clipPlane.w < 0)) return p;
     Matrix4x4 inv;
     if (!p.TryInverse(inv)) return p;
-    Vector4 corner = inv * Vector4(Sign(clipPlane.x), Sign(clipPlane.y), 1, 1);
+    Vector4 corner = inv * Vector4(Mathf::SignOrZero(clipPlane.x), Mathf::SignOrZero(clipPlane.y), 1, 1);
     float dot = Vector4::Dot(clipPlane, corner);
     if (std::fabs(dot) < 1e-12f || !std::isfinite(dot)) return p;
     Vector4 c = clipPlane * (2.0f / dot);

@@ -40,6 +40,15 @@ class TextMesh;
 class Texture2D;
 class Transform;
 
+// The interleaved vertex every mesh the renderer uploads is turned into: position, normal, uv, colour.
+struct GlVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    uint8_t color[4];
+};
+static_assert(sizeof(GlVertex) == 36);
+
 // True when the box (world axes) is at least partly inside the six planes (inside: dot >= 0).
 bool BoxInside(const Vector4 (&planes)[6], const Vector3& lo, const Vector3& hi);
 

@@ -22,13 +22,7 @@ namespace nl {
 namespace {
 
 // One interleaved vertex: what every world shader reads.
-struct Vertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    uint8_t color[4];
-};
-static_assert(sizeof(Vertex) == 36);
+
 
 }  // namespace
 
@@ -49,18 +43,18 @@ void GlRenderer::CreateVertexArray(GpuMesh& m) {
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    const GLsizei stride = sizeof(Vertex);
+    const GLsizei stride = sizeof(GlVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+                          reinterpret_cast<void*>(offsetof(GlVertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+                          reinterpret_cast<void*>(offsetof(GlVertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GlVertex, uv)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+                          reinterpret_cast<void*>(offsetof(GlVertex, color)));
     // Per-instance model matrix, four columns, from the shared instance buffer.
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (int c = 0; c < 4; ++c) {
@@ -137,11 +131,11 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(Mesh* mesh) {
     const auto& nrm = mesh->normals();
     const auto& uv = mesh->uv();
     const auto& col = mesh->colors32();
-    std::vector<Vertex> vertices(pos.size());
+    std::vector<GlVertex> vertices(pos.size());
     m.boundsMin = pos.empty() ? Vector3() : pos[0];
     m.boundsMax = m.boundsMin;
     for (size_t i = 0; i < pos.size(); ++i) {
-        Vertex& v = vertices[i];
+        GlVertex& v = vertices[i];
         v.position[0] = pos[i].x, v.position[1] = pos[i].y, v.position[2] = pos[i].z;
         m.boundsMin = Vector3::Min(m.boundsMin, pos[i]);
         m.boundsMax = Vector3::Max(m.boundsMax, pos[i]);
@@ -154,7 +148,7 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(Mesh* mesh) {
     }
     const auto& tris = mesh->triangles();
     std::vector<uint32_t> indices(tris.begin(), tris.end());
-    UploadGeometry(m, vertices.data(), vertices.size() * sizeof(Vertex), indices.data(), indices.size(),
+    UploadGeometry(m, vertices.data(), vertices.size() * sizeof(GlVertex), indices.data(), indices.size(),
                    mesh->isDynamic());
     m.version = mesh->version();
     return &m;

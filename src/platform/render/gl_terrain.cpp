@@ -17,12 +17,7 @@ constexpr float kLayerTiling = 8;  ///< m of ground one repeat of a layer textur
 constexpr int kMaxResolution = 1025;
 constexpr int kChunkCells = 32;  // cells along a side of one culled square of the grid
 
-struct Vertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    uint8_t color[4];
-};
+
 
 uint64_t Signature(const TerrainData& d) {
     // The shape of the data and a sample of its values: enough to notice a terrain rebuilt in code.
@@ -61,10 +56,10 @@ GlRenderer::TerrainGpu* GlRenderer::TerrainFor(Terrain& terrain) {
         return std::isfinite(h) ? h : 0.0f;
     };
     const float dx = sx / static_cast<float>(n - 1), dz = sz / static_cast<float>(n - 1);
-    std::vector<Vertex> vertices(static_cast<size_t>(n) * n);
+    std::vector<GlVertex> vertices(static_cast<size_t>(n) * n);
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
-            Vertex& v = vertices[static_cast<size_t>(z) * n + x];
+            GlVertex& v = vertices[static_cast<size_t>(z) * n + x];
             v.position[0] = x * dx;
             v.position[1] = height(x, z);
             v.position[2] = z * dz;
@@ -108,7 +103,7 @@ GlRenderer::TerrainGpu* GlRenderer::TerrainFor(Terrain& terrain) {
             chunk.max = Vector3(xEnd * dx, hi + 0.01f, zEnd * dz);
             t.chunks.push_back(chunk);
         }
-    UploadGeometry(t.mesh, vertices.data(), vertices.size() * sizeof(Vertex), indices.data(), indices.size(),
+    UploadGeometry(t.mesh, vertices.data(), vertices.size() * sizeof(GlVertex), indices.data(), indices.size(),
                    false);
 
     // Layer weights, up to four layers in the channels of one texture.

@@ -24,12 +24,7 @@ constexpr float kWorldPerFontUnit = 0.1f;
 // Glyphs are baked this many times finer than their layout size, so text stays sharp up close.
 constexpr float kRasterScale = 4;
 
-struct Vertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    uint8_t color[4];
-};
+
 
 int FontSizeOf(const TextMesh& text) {
     return text.fontSize > 0 ? text.fontSize : kDefaultFontSize;
@@ -60,7 +55,7 @@ void GlRenderer::DrawWorldText(const View& v, TextMesh& text, size_t instance) {
     font->Layout(text.text, settings, layout);
     if (layout.quads.empty()) return;
 
-    std::vector<Vertex> vertices;
+    std::vector<GlVertex> vertices;
     std::vector<uint32_t> indices;
     vertices.reserve(layout.quads.size() * 4);
     indices.reserve(layout.quads.size() * 6);
@@ -76,7 +71,7 @@ void GlRenderer::DrawWorldText(const View& v, TextMesh& text, size_t instance) {
         const uint32_t quad[6] = {first, first + 1, first + 2, first, first + 2, first + 3};
         indices.insert(indices.end(), quad, quad + 6);
     }
-    UploadGeometry(textMesh_, vertices.data(), vertices.size() * sizeof(Vertex), indices.data(),
+    UploadGeometry(textMesh_, vertices.data(), vertices.size() * sizeof(GlVertex), indices.data(),
                    indices.size(), true);
     BindWorldProgram(kUnlit, v, false);
     const ProgramInfo& p = programs_[kUnlit];

@@ -10,7 +10,7 @@
 namespace nl {
 namespace {
 
-using Kind = RecordingAdMediation::Kind;
+using AdKind = RecordingAdMediation::Kind;
 
 TEST(RecordingAdMediationTest, ImmediateModeAnswersAtOnceWithTheConfiguredOutcome) {
     RecordingAdMediation ads;
@@ -35,7 +35,7 @@ TEST(RecordingAdMediationTest, ImmediateModeAnswersAtOnceWithTheConfiguredOutcom
     EXPECT_EQ(log, (std::vector<std::string>{"closed Net", "paid Net", "skipped", "not loaded", "clicked Drift",
                                              "popup unavailable"}));
     EXPECT_EQ(ads.requests().size(), 8u);
-    EXPECT_EQ(ads.CountOf(Kind::Interstitial), 2u);
+    EXPECT_EQ(ads.CountOf(AdKind::Interstitial), 2u);
     EXPECT_FALSE(ads.requests()[3].shown);
     EXPECT_EQ(ads.pendingCount(), 0u);
 
