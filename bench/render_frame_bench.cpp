@@ -34,7 +34,7 @@ Window* BenchWindow() {
     return window.get();
 }
 
-void RenderFrame(benchmark::State& state, int opponents, bool shadows = true) {
+void RenderFrame(benchmark::State& state, int opponents, bool shadows = true, int shadowMap = 2048) {
     Window* window = BenchWindow();
     if (!window) {
         state.SkipWithError("no OpenGL window");
@@ -60,6 +60,7 @@ void RenderFrame(benchmark::State& state, int opponents, bool shadows = true) {
     renderer->SetScreenSize(window->drawableWidth(), window->drawableHeight());
     renderer->SetDeferred(true);
     renderer->SetShadowsEnabled(shadows);
+    renderer->SetShadowMapSize(shadowMap);
     engine.AddService(renderer.get());
     for (int i = 0; i < 250; ++i) {  // 5 s of game frames
         engine.RunFrame(RaceRun::kFrameTime);
@@ -107,9 +108,14 @@ void BM_RenderTimberline1Car(benchmark::State& state) {
 void BM_RenderTimberline8CarsNoShadows(benchmark::State& state) {
     RenderFrame(state, 7, false);
 }
+// The middle quality setting: a quarter of the shadow map's texels.
+void BM_RenderTimberline8CarsShadowMap1024(benchmark::State& state) {
+    RenderFrame(state, 7, true, 1024);
+}
 BENCHMARK(BM_RenderTimberline8Cars)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RenderTimberline1Car)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RenderTimberline8CarsNoShadows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RenderTimberline8CarsShadowMap1024)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace nl

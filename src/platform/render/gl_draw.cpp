@@ -150,6 +150,18 @@ void GlRenderer::BindInstanceAttributes(size_t firstInstance) {
                               reinterpret_cast<void*>(base + c * 16));
 }
 
+void GlRenderer::SetShadowMapSize(int texels) {
+    int size = 256;
+    while (size * 2 <= std::min(texels, 4096)) size *= 2;
+    if (size == shadowSize_) return;
+    shadowSize_ = size;
+    // Made again at the new size by the next picture that draws shadows.
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowMap_) glDeleteTextures(1, &shadowMap_);
+    shadowFbo_ = 0;
+    shadowMap_ = 0;
+}
+
 bool GlRenderer::DrawShadowMap(const View& v) {
     const Light* sun = sun_;
     const RenderSettings* settings = Settings();

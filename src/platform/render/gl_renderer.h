@@ -71,6 +71,10 @@ class GlRenderer final : public Renderer {
     // The quality switch for the sun's shadows (RenderSettings::shadowDistance 0 also turns them off).
     void SetShadowsEnabled(bool on) { shadowsEnabled_ = on; }
     bool shadowsEnabled() const { return shadowsEnabled_; }
+    // The shadow map's side in texels (a power of two, 256..4096; others are rounded down into that).
+    // A software driver spends much of a picture filling it: a smaller map is the cheaper quality level.
+    void SetShadowMapSize(int texels);
+    int shadowMapSize() const { return shadowSize_; }
     // Merging still geometry into few draws (on by default; off to compare).
     void SetStaticBatching(bool on) { staticBatching_ = on; }
 

@@ -353,6 +353,11 @@ TEST_F(GlRendererTest, ShadowsDarkenTheGroundUnderABoxUnlessSwitchedOff) {
     DrawFrame();
     EXPECT_NEAR(at(under).r, at(away).r, 3);
     renderer_->SetShadowsEnabled(true);
+    // The cheaper quality level: a smaller map, made again at its size, still shadows.
+    renderer_->SetShadowMapSize(1000);
+    EXPECT_EQ(renderer_->shadowMapSize(), 512);
+    DrawFrame();
+    EXPECT_LT(at(under).r + 60, at(away).r);
     air->shadowDistance = 0;
     DrawFrame();
     EXPECT_NEAR(at(under).r, at(away).r, 3);
