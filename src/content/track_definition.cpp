@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include "content/track_line.h"
 #include "platform/scene/field_traits.h"
@@ -242,8 +241,9 @@ bool ParseTrackJson(const Json& doc, std::string label, TrackDefinition& out, st
         r.Fail("/points", "a closed track needs at least 4 points, got " + std::to_string(points.size()));
         return finish();
     }
-    if (points.size() > 4000) {
-        r.Fail("/points", std::to_string(points.size()) + " points is more than the 4000 a track may have");
+    if (points.size() > static_cast<size_t>(TrackLine::kMaxPoints)) {
+        r.Fail("/points", std::to_string(points.size()) + " points is more than the " +
+                              std::to_string(TrackLine::kMaxPoints) + " a track may have");
         return finish();
     }
     std::string surface = out.roadSurface;
@@ -268,6 +268,18 @@ bool ParseTrackJson(const Json& doc, std::string label, TrackDefinition& out, st
     return finish();
 }
 
+namespace {
+
+// A parsed document takes tens of bytes per byte of text at worst (a list of empty objects), and more
+// when nested deeply; the largest track the reader accepts, pretty-printed, is under 1 MB and four levels
+// deep. These bounds keep reading any file at all to a bounded amount of memory.
+constexpr size_t kMaxFileBytes = 4u << 20;
+constexpr int kMaxDepth = 16;
+
+struct TooDeep {};
+
+}  // namespace
+
 bool ReadTrackFile(const std::filesystem::path& file, TrackDefinition& out, std::string& error) {
     out = TrackDefinition{};
     std::ifstream in(file, std::ios::binary);
@@ -275,13 +287,29 @@ bool ReadTrackFile(const std::filesystem::path& file, TrackDefinition& out, std:
         error = file.string() + ": cannot be read";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    // Read in chunks rather than asking for the size first, so pipes and the like are bounded too.
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (text.size() > kMaxFileBytes) {
+            error = file.string() + ": larger than the " + std::to_string(kMaxFileBytes >> 20) +
+                    " MB a track file may be";
+            return false;
+        }
+    }
     Json doc;
     try {
-        doc = Json::parse(text.str());
+        doc = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
     } catch (const Json::exception& e) {  // syntax errors, and numbers too large for a double
         error = file.string() + ": not valid JSON (" + e.what() + ")";
+        return false;
+    } catch (const TooDeep&) {
+        error = file.string() + ": nested more than " + std::to_string(kMaxDepth) +
+                " levels deep; a track file is a few levels of objects and lists";
         return false;
     }
     if (!ParseTrackJson(doc, file.string(), out, error)) return false;

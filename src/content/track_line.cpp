@@ -121,27 +121,50 @@ bool TrackLine::Build(const TrackDefinition& def, std::string* error) {
         stations_.clear();
         return false;
     };
-    const int n = static_cast<int>(def.points.size());
-    if (n < 4) return fail("/points", "a closed track needs at least 4 points, got " + std::to_string(n));
+    samples_ = 0;
+    const size_t points = def.points.size();
+    if (points < 4)
+        return fail("/points", "a closed track needs at least 4 points, got " + std::to_string(points));
+    if (points > static_cast<size_t>(kMaxPoints))
+        return fail("/points", std::to_string(points) + " points is more than the " +
+                                   std::to_string(kMaxPoints) + " a track may have");
+    const int n = static_cast<int>(points);
     std::vector<D3> p(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) p[i] = {def.points[i].x, def.points[i].elevation, def.points[i].z};
     auto P = [&](int i) { return p[static_cast<size_t>(((i % n) + n) % n)]; };
 
+    // The spline passes through every control point, so it is never shorter than the polygon joining them.
+    // A polygon over the limit is refused before anything is sampled: sampling a line thousands of
+    // kilometres long would take gigabytes only to say no. The margin covers rounding; what passes is
+    // sampled by chord length, so the samples stay within a few per point and a few per metre of limit.
+    double polygon = 0;
+    for (int i = 0; i < n; ++i) polygon += Length(P(i + 1) - P(i));
+    if (!(polygon <= kMaxLength * 1.0001))
+        return fail("/points", "the track is at least " + Fixed(polygon / 1000) +
+                                   " km long; a track may be at most " + Fixed(kMaxLength / 1000) + " km");
+    auto segmentSteps = [&](int i) {
+        return std::max(16, static_cast<int>(std::ceil(Length(P(i + 1) - P(i)) / 0.25)));
+    };
+    size_t samples = 1;
+    for (int i = 0; i < n; ++i) samples += static_cast<size_t>(segmentSteps(i));
+
     // A fine polyline through every segment, dense enough that its length is the spline's to millimetres.
     std::vector<FinePoint> fine;
+    fine.reserve(samples);
     for (int i = 0; i < n; ++i) {
         const D3 p0 = P(i - 1), p1 = P(i), p2 = P(i + 1), p3 = P(i + 2);
         const double t0 = 0;
         const double t1 = t0 + std::sqrt(Length(p1 - p0));
         const double t2 = t1 + std::sqrt(Length(p2 - p1));
         const double t3 = t2 + std::sqrt(Length(p3 - p2));
-        const int steps = std::max(16, static_cast<int>(std::ceil(Length(p2 - p1) / 0.25)));
+        const int steps = segmentSteps(i);
         for (int k = 0; k < steps; ++k) {
             const double u = static_cast<double>(k) / steps;
             fine.push_back({CentripetalPoint(p0, p1, p2, p3, t0, t1, t2, t3, t1 + (t2 - t1) * u), i, u});
         }
     }
     fine.push_back({fine.front().p, n, 0});  // closes the loop
+    samples_ = static_cast<int>(fine.size());
     std::vector<double> along(fine.size(), 0.0);
     for (size_t k = 1; k < fine.size(); ++k) along[k] = along[k - 1] + Length(fine[k].p - fine[k - 1].p);
     const double total = along.back();

@@ -48,15 +48,19 @@ class TrackLine {
     static constexpr float kBridgeClearance =
         6.0f;                                   ///< m, road surface to road surface where it crosses itself
     static constexpr float kMaxLength = 12000;  ///< m
+    static constexpr int kMaxPoints = 4000;     ///< control points a track may have
     static constexpr float kBarrierThickness = 0.6f;  ///< m
 
     // Builds the line of `def`. False, with the first problem in the reader's format ("<label>: /points/7:
-    // ..."), when the line cannot carry a road: longer than kMaxLength, a bend tighter than the road,
-    // verges and barriers are wide, or the road meeting itself at the same height or passing over itself
-    // with less than kBridgeClearance of headroom.
+    // ..."), when the line cannot carry a road: more than kMaxPoints points, longer than kMaxLength, a bend
+    // tighter than the road, verges and barriers are wide, or the road meeting itself at the same height or
+    // passing over itself with less than kBridgeClearance of headroom.
     bool Build(const TrackDefinition& def, std::string* error);
 
     float length() const { return length_; }
+    // Points of the fine polyline the last Build sampled the spline into (0 when it refused early): what
+    // building a line costs in memory besides its stations.
+    int samples() const { return samples_; }
     float spacing() const { return spacing_; }
     const std::vector<TrackStation>& stations() const { return stations_; }
     int count() const { return static_cast<int>(stations_.size()); }
@@ -87,6 +91,7 @@ class TrackLine {
     float length_ = 0;
     float spacing_ = kSpacing;
     float vergeWidth_ = 0;
+    int samples_ = 0;
 };
 
 }  // namespace nl
