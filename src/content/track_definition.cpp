@@ -276,7 +276,29 @@ namespace {
 constexpr size_t kMaxFileBytes = 4u << 20;
 constexpr int kMaxDepth = 16;
 
-struct TooDeep {};
+// The deepest nesting of lists and objects in a JSON text, brackets inside strings aside. A scan of the
+// text rather than a parser callback: the parser's callback mode is quadratic on long lists of objects.
+int NestingDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 }  // namespace
 
@@ -298,18 +320,16 @@ bool ReadTrackFile(const std::filesystem::path& file, TrackDefinition& out, std:
             return false;
         }
     }
-    Json doc;
-    try {
-        doc = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const Json::exception& e) {  // syntax errors, and numbers too large for a double
-        error = file.string() + ": not valid JSON (" + e.what() + ")";
-        return false;
-    } catch (const TooDeep&) {
+    if (NestingDepth(text) > kMaxDepth) {
         error = file.string() + ": nested more than " + std::to_string(kMaxDepth) +
                 " levels deep; a track file is a few levels of objects and lists";
+        return false;
+    }
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::exception& e) {  // syntax errors, and numbers too large for a double
+        error = file.string() + ": not valid JSON (" + e.what() + ")";
         return false;
     }
     if (!ParseTrackJson(doc, file.string(), out, error)) return false;
