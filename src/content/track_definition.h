@@ -33,6 +33,8 @@
 // range or a geometry the game cannot build (fewer than 4 points, the road running into itself, a bend
 // too tight for the road's width, a bridge with too little headroom) is reported with the file and the
 // JSON pointer of what is wrong ("tracks/x.json: /points/3/width: ..."); nothing is defaulted silently.
+// A file over 4 MB, or nested more than 16 levels, is refused before it is parsed, and a centre line
+// over the length limit before it is sampled, so reading any file takes a bounded amount of memory.
 #pragma once
 
 #include <filesystem>
