@@ -1,7 +1,9 @@
 // The nitrolap command.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <iostream>
 #include <string>
@@ -133,12 +135,7 @@ int RunRace(nl::CommandLine& cli) {
     return nl::RunWindowedRace(windowed, std::cout, std::cerr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    nl::CommandLine cli(Options());
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!cli.Parse(args)) return UsageError(cli.error());
+int RunCommand(nl::CommandLine& cli) {
     if (cli.Has("help")) {
         std::cout << kUsage << cli.Help();
         return 0;
@@ -166,4 +163,29 @@ int main(int argc, char** argv) {
     options.dataDir = cli.Value("data-dir").value_or("");
     options.progress = !cli.Has("quiet") && isatty(STDERR_FILENO);
     return nl::RunDemo(options, std::cout, std::cerr);
+}
+
+// Output that never reached its reader is a failure, not a success: `> /dev/full`, a closed pipe, a full
+// disk. The buffered rest of standard output is written here, so this is where most such errors show.
+int CheckedOutput(int code) {
+    errno = 0;
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        const int why = errno;
+        if (code == 0) {  // a command that failed already said why
+            std::fprintf(stderr, "nitrolap: cannot write to standard output%s%s\n", why ? ": " : "",
+                         why ? std::strerror(why) : "");
+            return 1;
+        }
+    }
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nl::CommandLine cli(Options());
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!cli.Parse(args)) return UsageError(cli.error());
+    return CheckedOutput(RunCommand(cli));
 }

@@ -32,6 +32,14 @@ const std::vector<ShippedTrack>& ShippedTracks() {
 
 bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& assetsFolder,
                   std::filesystem::path& file, std::string& error) {
+    // A file the player points at wins over a shipped name: an edited copy of a shipped track keeps its
+    // file name, and racing the original instead would silently ignore the edits.
+    std::error_code ec;
+    const std::filesystem::path path{std::string(nameOrPath)};
+    if (!nameOrPath.empty() && std::filesystem::is_regular_file(path, ec)) {
+        file = path;
+        return true;
+    }
     const std::string wanted = Lower(nameOrPath);
     for (const ShippedTrack& t : ShippedTracks()) {
         const std::filesystem::path shipped(t.file);
@@ -40,12 +48,6 @@ bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& asse
             file = assetsFolder / shipped;
             return true;
         }
-    }
-    std::error_code ec;
-    const std::filesystem::path path{std::string(nameOrPath)};
-    if (!nameOrPath.empty() && std::filesystem::is_regular_file(path, ec)) {
-        file = path;
-        return true;
     }
     std::string names;
     for (const ShippedTrack& t : ShippedTracks()) names += (names.empty() ? "\"" : ", \"") + t.name + "\"";

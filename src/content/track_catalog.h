@@ -20,9 +20,9 @@ struct ShippedTrack {
 // In the order the menu offers them.
 const std::vector<ShippedTrack>& ShippedTracks();
 
-// What the command line's --track names: a shipped track by name or file name (any letter case, with or
-// without ".json"), or else the path of a track file. False with a message listing the shipped tracks
-// when it is neither.
+// What the command line's --track names: the track file at that path when there is one, or else a
+// shipped track by name or file name (any letter case, with or without ".json"). False with a message
+// listing the shipped tracks when it is neither.
 bool ResolveTrack(std::string_view nameOrPath, const std::filesystem::path& assetsFolder,
                   std::filesystem::path& file, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "demo/headless_race.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "demo/race_run.h"
@@ -30,7 +32,16 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, std::ostream& out, std::
     quiet.Restore();
     if (code != 0) return code;
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    errno = 0;
     PrintRaceResults(options, result, WallSeconds() - wallStart, cpu, out, err);
+    // The results are the point of the run: if they did not get out, the run failed.
+    out.flush();
+    if (!out) {
+        const int why = errno;
+        err << "nitrolap: the race's results could not be written" << (why ? ": " : "")
+            << (why ? std::strerror(why) : "") << "\n";
+        return 1;
+    }
     return 0;
 }
 

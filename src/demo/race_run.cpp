@@ -341,7 +341,8 @@ void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResu
             o["respawns"] = r.respawns;
             j["racers"].push_back(std::move(o));
         }
-        out << j.dump(2) << "\n";
+        // Replace rather than throw: a name that slipped past the readers must not cost the results.
+        out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     } else {
         out << result.track << " - " << result.type << ", " << result.laps
             << (result.laps == 1 ? " lap" : " laps") << ", seed " << options.seed << "\n\n";

@@ -36,7 +36,7 @@
 namespace nl {
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kTrackSceneFrame = 0.02f;
 
 // One engine with Bullet per case, the track read, built and loaded.
 class ShippedTrackTest : public ::testing::TestWithParam<ShippedTrack> {
@@ -373,7 +373,7 @@ TEST_P(ShippedTrackTest, TightBendsAreApproachedInsideSpeedLimits) {
 
 TEST_P(ShippedTrackTest, RacersSpawnOnTheGridAndSettleOnTheRoad) {
     ASSERT_NO_FATAL_FAILURE(Load());
-    for (int i = 0; i < 100; ++i) engine->RunFrame(kFrame);  // spawned at the first frame, 2 s to settle
+    for (int i = 0; i < 100; ++i) engine->RunFrame(kTrackSceneFrame);  // spawned at the first frame, 2 s to settle
     const std::vector<Statistics*> racers = engine->FindObjectsOfType<Statistics>();
     ASSERT_EQ(static_cast<int>(racers.size()), def.race.racers);
     for (Statistics* racer : racers) {
@@ -406,7 +406,7 @@ TEST_P(ShippedTrackTest, ComputerDriversCompleteALap) {
     float fastest = 0;
     const float lowest = Terrain::activeTerrain()->GetPosition().y;
     for (int frame = 0; frame < 300 * 50; ++frame) {
-        engine->RunFrame(kFrame);
+        engine->RunFrame(kTrackSceneFrame);
         if (frame == 0)
             for (Statistics* s : engine->FindObjectsOfType<Statistics>())
                 if (!s->CompareTag("Player")) opponents.push_back(s);

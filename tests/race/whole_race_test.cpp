@@ -57,7 +57,7 @@ NL_REGISTER_COMPONENT(TestDriver, 5)
 
 namespace {
 
-constexpr float kFrame = 0.02f;
+constexpr float kWholeRaceFrame = 0.02f;
 
 std::filesystem::path FixtureTrack() {
     return std::filesystem::path(NITROLAP_TEST_FIXTURES) / "race" / "FixtureTrack.json";
@@ -84,7 +84,7 @@ class WholeRaceTest : public ::testing::Test {
     // Puts a test driver on every racer as soon as it exists (spawning happens at the first frame), in
     // place of the templates' own control sources.
     void Frame() {
-        engine->RunFrame(kFrame);
+        engine->RunFrame(kWholeRaceFrame);
         for (auto* stats : engine->FindObjectsOfType<Statistics>()) {
             if (stats->GetComponent<TestDriver>()) continue;
             stats->gameObject()->AddComponent<TestDriver>();
@@ -103,7 +103,7 @@ TEST_F(WholeRaceTest, ThreeLapsOnTheFixtureTrackPayTheRewardAndListEveryRacer) {
     float completedAt = -1, raceCompletedShownAt = -1;
     std::string finishedTextSeen;
     const float limit = 240;
-    for (float t = 0; t < limit; t += kFrame) {
+    for (float t = 0; t < limit; t += kWholeRaceFrame) {
         Frame();
         rm = RaceManager::instance;
         ASSERT_NE(rm, nullptr);

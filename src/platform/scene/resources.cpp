@@ -85,7 +85,65 @@ std::string Resources::LastSegment(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::unique_ptr<TextAsset> AssetLoader<TextAsset>::Load(const std::filesystem::path& file, std::string& error) {
+std::string ValidUtf8(std::string_view text, size_t* firstBadLine, size_t* badLines) {
+    std::string out;
+    out.reserve(text.size());
+    size_t line = 1, first = 0, lines = 0, lastBadLine = 0;
+    const size_t n = text.size();
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            if (c == '\n') ++line;
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range its second byte must fall in: that range is what
+        // keeps out overlong forms, surrogates and code points past U+10FFFF.
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            length = 2;
+        else if (c == 0xE0)
+            length = 3, low = 0xA0;
+        else if (c == 0xED)
+            length = 3, high = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF)
+            length = 3;
+        else if (c == 0xF0)
+            length = 4, low = 0x90;
+        else if (c == 0xF4)
+            length = 4, high = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3)
+            length = 4;
+        size_t good = length ? 1 : 0;  // bytes of a well-formed prefix
+        while (good > 0 && good < length && i + good < n) {
+            const unsigned char next = byte(i + good);
+            const unsigned char lo = good == 1 ? low : 0x80, hi = good == 1 ? high : 0xBF;
+            if (next < lo || next > hi) break;
+            ++good;
+        }
+        if (length && good == length) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        out += "\xEF\xBF\xBD";
+        if (lastBadLine != line) {
+            if (!first) first = line;
+            ++lines;
+            lastBadLine = line;
+        }
+        i += good ? good : 1;
+    }
+    if (firstBadLine) *firstBadLine = first;
+    if (badLines) *badLines = lines;
+    return out;
+}
+
+std::unique_ptr<TextAsset> AssetLoader<TextAsset>::Load(const std::filesystem::path& file,
+                                                        std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = "cannot be read";
@@ -93,8 +151,21 @@ std::unique_ptr<TextAsset> AssetLoader<TextAsset>::Load(const std::filesystem::p
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot be read";
+        return nullptr;
+    }
     auto asset = std::make_unique<TextAsset>();
-    asset->text = buffer.str();
+    size_t firstBad = 0, badLines = 0;
+    asset->text = ValidUtf8(buffer.str(), &firstBad, &badLines);
+    if (firstBad) {
+        std::string where = "line " + std::to_string(firstBad);
+        if (badLines > 1)
+            where +=
+                " (and " + std::to_string(badLines - 1) + (badLines == 2 ? " more line)" : " more lines)");
+        Log::Warning(file.string() + ": not UTF-8 text at " + where +
+                     "; its invalid bytes read as U+FFFD (save the file as UTF-8)");
+    }
     return asset;
 }
 

@@ -18,6 +18,12 @@ namespace nl {
 class Engine;
 class GameObject;
 
+// `text` with every byte sequence that is not UTF-8 replaced by U+FFFD, one per maximal invalid
+// subpart, so a file saved in another encoding still reads as names rather than as bytes that break
+// whatever prints them. `firstBadLine` gets the 1-based line of the first replacement, 0 when the text
+// was valid; `badLines` how many lines needed one.
+std::string ValidUtf8(std::string_view text, size_t* firstBadLine = nullptr, size_t* badLines = nullptr);
+
 class Resources {
 public:
     Resources(Engine& engine, std::filesystem::path folder);
