@@ -32,7 +32,7 @@
 namespace nl {
 namespace {
 
-constexpr float kFrame = 0.02f;  // one frame, one physics step
+constexpr float kDriverFrame = 0.02f;  // one frame, one physics step
 using Difficulty = OpponentControl::AiDifficulty;
 
 // A fresh engine with Bullet and a flat static mesh ground whose top is y = 0.
@@ -126,9 +126,9 @@ class OpponentTest : public ::testing::Test {
     }
 
     void Simulate(float seconds, const std::function<void()>& eachFrame = {}) {
-        const int frames = static_cast<int>(std::lround(seconds / kFrame));
+        const int frames = static_cast<int>(std::lround(seconds / kDriverFrame));
         for (int i = 0; i < frames; ++i) {
-            engine->RunFrame(kFrame);
+            engine->RunFrame(kDriverFrame);
             if (eachFrame) eachFrame();
         }
     }
@@ -208,7 +208,7 @@ TEST_F(OpponentTest, StartAppliesTheDifficultyAndRandomizesTheRatesUnlessTold) {
         d.ai->wanderRate = 0.5f;
         d.ai->accelerationFluctationRate = 2;
         LogCapture quiet;  // the wheel-less car complains at its start
-        Simulate(kFrame);
+        Simulate(kDriverFrame);
         SCOPED_TRACE(static_cast<int>(c.difficulty));
         const float expectedSensitivity =
             c.difficulty == Difficulty::Hard ? 1.0f : (c.difficulty == Difficulty::Easy ? 0.5f : 0.2f);
@@ -563,7 +563,7 @@ TEST_F(OpponentTest, OvertakeEndsOnTimeoutWhenLeftBehindOrWhenFarAway) {
         Driver d = MakeDriver();
         d.ai->maxOvertakeTime = 3;
         GameObject* other = MakeOtherRacer(c.other);
-        Simulate(kFrame);
+        Simulate(kDriverFrame);
         d.ai->CancelInvoke("Sensors");  // only the routine decides here
         d.ai->overtakeTarget = other;
         d.ai->StartCoroutine(d.ai->AttemptOvertake());
@@ -588,7 +588,7 @@ TEST_F(OpponentTest, OvertakeStartedRightAfterAnotherEndedRunsOneClock) {
     LogCapture quiet;
     Driver d = MakeDriver();
     GameObject* other = MakeOtherRacer(Vector3(0, 0, 10));
-    Simulate(kFrame);
+    Simulate(kDriverFrame);
     d.ai->CancelInvoke("Sensors");
     d.ai->overtakeTarget = other;
     d.ai->StartCoroutine(d.ai->AttemptOvertake());
@@ -628,7 +628,7 @@ TEST_F(OpponentTest, BumpingIntoARacerAheadStartsAnOvertake) {
             otherBody->SetUseGravity(false);
         }
         LogCapture quiet;
-        Simulate(kFrame);
+        Simulate(kDriverFrame);
         Rigidbody* mover = c.theyMove ? otherBody : d.body;
         mover->SetVelocity(Vector3(0, 0, 6));
         Simulate(0.6f);  // well before the first sensor scan
@@ -703,7 +703,7 @@ TEST_F(OpponentTest, NitroRulesAtAMarker) {
         GameObject* marker = MakeWall(Vector3(0, 1, 200), Vector3(10, 2, 1));
         marker->tag = c.tag;
         marker->GetComponent<BoxCollider>()->SetTrigger(true);
-        Simulate(kFrame);
+        Simulate(kDriverFrame);
         d.ai->CancelInvoke("Sensors");  // the flags below stay as set
         d.ai->somethingFront = c.somethingAhead;
         d.car->usingNitro = c.alreadyBurning;
@@ -847,7 +847,7 @@ TEST_F(OpponentDrivingTest, PinnedAgainstAWallForThreeSecondsItBacksOutForThree)
     OpponentControl* ai = SpawnRival(Vector3(40, 0.05f, 0));
     ASSERT_NE(ai, nullptr);
     auto* car = ai->GetComponent<Car_Controller>();
-    Simulate(kFrame);
+    Simulate(kDriverFrame);
     MakeControllable(ai);
 
     float lastMoving = 0, reverseFrom = -1, reverseTo = -1, zAtReverse = 0, zAtEnd = 0;
@@ -906,7 +906,7 @@ TEST_F(OpponentDrivingTest, SlowForTenSecondsIsRespawnedAtTheLastPassedNode) {
         OpponentControl* ai = SpawnRival(Vector3(40, 0.05f, 30));
         ASSERT_NE(ai, nullptr);
         auto* stats = ai->GetComponent<Statistics>();
-        Simulate(kFrame);
+        Simulate(kDriverFrame);
         stats->finishedRace = c.finished;
         stats->knockedOut = c.knockedOut;
         float respawnedAt = -1;
@@ -931,7 +931,7 @@ TEST_F(OpponentDrivingTest, SlowForTenSecondsIsRespawnedAtTheLastPassedNode) {
             EXPECT_LT(respawnedAt, 0);
         }
         engine->DestroyImmediate(ai->gameObject());
-        Simulate(kFrame);
+        Simulate(kDriverFrame);
     }
 }
 
@@ -976,7 +976,7 @@ TEST_F(OpponentDrivingTest, OpponentsLapTheLoopOnTheRoadAndKeepTheSpeedLimitZone
         ASSERT_NE(ai, nullptr);
         racers.push_back({ai, {}, 0, 0, 0, 0, position});
     }
-    Simulate(kFrame);
+    Simulate(kDriverFrame);
     for (Racer& r : racers) MakeControllable(r.ai);
 
     const float seconds = 100;
@@ -1013,7 +1013,7 @@ TEST_F(OpponentDrivingTest, TheSameSeedDrivesTheSameRace) {
         std::vector<OpponentControl*> ais;
         for (float z : {-6.0f, -11.0f, -16.0f})
             ais.push_back(SpawnRival(Vector3(oval.radius, 0.05f, z), 0, Difficulty::Meduim));
-        Simulate(kFrame);
+        Simulate(kDriverFrame);
         for (OpponentControl* ai : ais) MakeControllable(ai);
         Simulate(20);
         std::vector<float> state;

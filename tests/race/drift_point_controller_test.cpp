@@ -19,7 +19,7 @@ namespace {
 
 using RaceState = RaceManager::RaceState;
 
-constexpr float kMph = 2.237f;
+constexpr float kDriftMph = 2.237f;
 
 class DriftTest : public RaceFixture {
   protected:
@@ -56,7 +56,7 @@ class DriftTest : public RaceFixture {
     void Drive(const Phase& p) {
         const int frames = static_cast<int>(std::lround(p.seconds / 0.02f));
         for (int i = 0; i < frames; ++i) {
-            body->SetVelocity(Vector3(0, 0, p.mph / kMph));
+            body->SetVelocity(Vector3(0, 0, p.mph / kDriftMph));
             drift->drifting = p.drifting;
             controller->onPenaltySurface = p.penalty;
             if (p.wrongway) stats->wrongwayTimer = 2;  // flagged at this frame's check

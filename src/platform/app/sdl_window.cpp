@@ -60,6 +60,7 @@ public:
     }
 
     void SwapBuffers() override { SDL_GL_SwapWindow(window_); }
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
 
     void SetFullscreen(bool on) override {
         if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;

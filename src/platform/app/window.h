@@ -35,6 +35,9 @@ public:
     // Reads the system's events; handles the fullscreen keys (F11, Alt+Enter) itself.
     virtual void PumpEvents(WindowEvents& out) = 0;
     virtual void SwapBuffers() = 0;
+    // Makes this window's OpenGL context the thread's current one (another window made or closed since
+    // may have changed it). False when the driver refuses.
+    virtual bool MakeCurrent() = 0;
     virtual void SetFullscreen(bool on) = 0;
     virtual bool fullscreen() const = 0;
     // The refresh rate of the display the window is on, in Hz (60 when unknown).

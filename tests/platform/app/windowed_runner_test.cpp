@@ -31,6 +31,7 @@ class ScriptedWindow final : public Window {
         ++pumps;
     }
     void SwapBuffers() override { ++swaps; }
+    bool MakeCurrent() override { return true; }
     void SetFullscreen(bool) override {}
     bool fullscreen() const override { return false; }
     int refreshRate() const override { return 60; }

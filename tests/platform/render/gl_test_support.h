@@ -40,6 +40,8 @@ inline Window* SharedWindow(std::string& error) {
             WindowConfig{.width = kWidth, .height = kHeight, .vsync = false, .hidden = true}, why);
     }
     error = why;
+    // A test that opened and closed a window of its own leaves no context current; take ours back.
+    if (window && !window->MakeCurrent()) error = "the shared window's OpenGL context cannot be made current";
     return window.get();
 }
 
