@@ -57,7 +57,9 @@ def grass(x, y):
     b = 46 + 12 * blade
     return (int(r), int(g), int(b), 255)
 
-out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "resources",
-                                                          "Textures")
-png(os.path.join(out, "Asphalt.png"), SIZE, SIZE, asphalt)
-png(os.path.join(out, "Grass.png"), SIZE, SIZE, grass)
+if __name__ == "__main__":
+    # The PNG writer and the tiling noise are shared with the other texture tools, which import them.
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "resources",
+                                                              "Textures")
+    png(os.path.join(out, "Asphalt.png"), SIZE, SIZE, asphalt)
+    png(os.path.join(out, "Grass.png"), SIZE, SIZE, grass)

@@ -8,39 +8,9 @@
 # Every texture tiles (its left edge meets its right edge, its top its bottom) and is at most 256 a side.
 # The striped ones only vary along u and are the same read from either end in v, so they look the same
 # whichever way up a renderer uploads them.
-import json, os, struct, sys, zlib
+import json, os, sys
 
-def png(path, width, height, pixel):
-    assert width <= 256 and height <= 256
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)  # filter: none
-        for x in range(width):
-            rows.extend(pixel(x, y))
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-                + chunk(b"IEND", b""))
-
-def noise(x, y, seed):
-    h = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
-    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
-    return ((h ^ (h >> 16)) & 0xFF) / 255.0
-
-def smooth_noise(x, y, period, cells, seed):
-    # Value noise on a lattice of `cells` per `period` pixels that wraps, so the texture tiles.
-    fx, fy = x * cells / period, y * cells / period
-    ix, iy = int(fx), int(fy)
-    tx, ty = fx - ix, fy - iy
-    tx, ty = tx * tx * (3 - 2 * tx), ty * ty * (3 - 2 * ty)
-    def at(i, j):
-        return noise(i % cells, j % cells, seed)
-    top = at(ix, iy) * (1 - tx) + at(ix + 1, iy) * tx
-    bottom = at(ix, iy + 1) * (1 - tx) + at(ix + 1, iy + 1) * tx
-    return top * (1 - ty) + bottom * ty
+from make_ground_textures import noise, png, smooth_noise  # shared with the ground textures
 
 def clamp8(v):
     return max(0, min(255, int(round(v))))
@@ -119,6 +89,10 @@ def write_materials(folder):
         with open(os.path.join(folder, name + ".mat.json"), "w") as f:
             json.dump(doc, f, indent=2)
             f.write("\n")
+    # Tyre marks: the mesh's vertex alpha is each mark's strength, blended over the road, never an opaque stripe.
+    with open(os.path.join(folder, "Skidmarks.mat.json"), "w") as f:
+        json.dump({"shader": "Transparent/Diffuse", "color": [0.08, 0.08, 0.08, 0.85]}, f, indent=2)
+        f.write("\n")
 
 resources = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets",
                                                                 "resources")

@@ -23,13 +23,6 @@ namespace nl {
 
 namespace {
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-
-bool IsTransparent(const Material& m) {
-    return StartsWith(m.shader, "Transparent/") || StartsWith(m.shader, "Particles/") || m.color.a < 1;
-}
 bool IsUnlit(const Material& m) {
     return m.shader.find("Unlit") != std::string::npos;
 }
@@ -43,16 +36,6 @@ const Material& FallbackMaterial() {
     return m;
 }
 
-void WorldBox(const Matrix4x4& world, Vector3 localMin, Vector3 localMax, Vector3& outMin, Vector3& outMax) {
-    const Vector3 c = (localMin + localMax) * 0.5f, e = (localMax - localMin) * 0.5f;
-    const Vector3 wc = world.MultiplyPoint3x4(c);
-    const Vector3 we(
-        std::fabs(world(0, 0)) * e.x + std::fabs(world(0, 1)) * e.y + std::fabs(world(0, 2)) * e.z,
-        std::fabs(world(1, 0)) * e.x + std::fabs(world(1, 1)) * e.y + std::fabs(world(1, 2)) * e.z,
-        std::fabs(world(2, 0)) * e.x + std::fabs(world(2, 1)) * e.y + std::fabs(world(2, 2)) * e.z);
-    outMin = wc - we;
-    outMax = wc + we;
-}
 
 
 void Planes(const Matrix4x4& viewProj, Vector4 (&planes)[6]) {
@@ -74,6 +57,22 @@ struct Vertex {
 };
 
 }  // namespace
+
+bool IsTransparentMaterial(const Material& m) {
+    auto startsWith = [&m](std::string_view prefix) { return m.shader.rfind(prefix, 0) == 0; };
+    return startsWith("Transparent/") || startsWith("Particles/") || m.color.a < 1;
+}
+
+void WorldBox(const Matrix4x4& world, Vector3 localMin, Vector3 localMax, Vector3& outMin, Vector3& outMax) {
+    const Vector3 c = (localMin + localMax) * 0.5f, e = (localMax - localMin) * 0.5f;
+    const Vector3 wc = world.MultiplyPoint3x4(c);
+    const Vector3 we(
+        std::fabs(world(0, 0)) * e.x + std::fabs(world(0, 1)) * e.y + std::fabs(world(0, 2)) * e.z,
+        std::fabs(world(1, 0)) * e.x + std::fabs(world(1, 1)) * e.y + std::fabs(world(1, 2)) * e.z,
+        std::fabs(world(2, 0)) * e.x + std::fabs(world(2, 1)) * e.y + std::fabs(world(2, 2)) * e.z);
+    outMin = wc - we;
+    outMax = wc + we;
+}
 
 bool BoxInside(const Vector4 (&planes)[6], const Vector3& lo, const Vector3& hi) {
     for (const Vector4& p : planes) {
@@ -225,7 +224,7 @@ bool GlRenderer::DrawShadowMap(const View& v) {
         if (!v.camera->IsLayerVisible(item.layer)) continue;
         const Material* m = item.renderer->material();
         if (!m && !item.mesh->materials.empty()) m = item.mesh->materials.front().get();
-        if (m && IsTransparent(*m)) continue;
+        if (m && IsTransparentMaterial(*m)) continue;
         if (BoxInside(planes, item.boundsMin, item.boundsMax)) casters.push_back(&item);
     }
     std::sort(casters.begin(), casters.end(),
@@ -393,7 +392,7 @@ void GlRenderer::DrawOpaqueAndTransparent(const View& v, std::vector<const DrawI
                     IsUnlit(mat) ? kUnlit : kLit,
                     item->renderer->receiveShadows,
                     TextureFor(mat.mainTexture.get())};
-            (IsTransparent(mat) ? transparent : opaque).push_back(e);
+            (IsTransparentMaterial(mat) ? transparent : opaque).push_back(e);
         }
     }
     std::sort(opaque.begin(), opaque.end(), [](const Entry& a, const Entry& b) {

@@ -49,6 +49,10 @@ struct GlVertex {
 };
 static_assert(sizeof(GlVertex) == 36);
 
+// Drawn in the transparent queue, blended and never merged: "Transparent/*", "Particles/*", or see-through colour.
+bool IsTransparentMaterial(const Material& m);
+// The world-axis box around a local box carried by `world`.
+void WorldBox(const Matrix4x4& world, Vector3 localMin, Vector3 localMax, Vector3& outMin, Vector3& outMax);
 // True when the box (world axes) is at least partly inside the six planes (inside: dot >= 0).
 bool BoxInside(const Vector4 (&planes)[6], const Vector3& lo, const Vector3& hi);
 

@@ -95,13 +95,13 @@ unsigned Compile(unsigned type, const std::filesystem::path& file, const std::st
 }  // namespace
 
 bool GlRenderer::LoadPrograms(const std::filesystem::path& folder, std::string& error) {
-    struct Spec {
+    struct ProgramSource {
         Program program;
         const char* vertex;
         const char* fragment;
         const char* defines;
     };
-    const Spec specs[] = {
+    const ProgramSource sources[] = {
         {kLit, "world.vert", "world.frag", "#define LIT\n"},
         {kUnlit, "world.vert", "world.frag", ""},
         {kTerrain, "world.vert", "world.frag", "#define LIT\n#define TERRAIN\n"},
@@ -110,7 +110,7 @@ bool GlRenderer::LoadPrograms(const std::filesystem::path& folder, std::string& 
         {kParticle, "particle.vert", "particle.frag", ""},
         {kUi, "ui.vert", "ui.frag", ""},
     };
-    for (const Spec& s : specs) {
+    for (const ProgramSource& s : sources) {
         const std::filesystem::path vsFile = folder / s.vertex, fsFile = folder / s.fragment;
         const unsigned vs = Compile(GL_VERTEX_SHADER, vsFile, s.defines, error);
         if (!vs) return false;

@@ -34,12 +34,6 @@ struct Vertex {
     uint8_t color[4];
 };
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-bool Mergeable(const Material& m) {
-    return !(StartsWith(m.shader, "Transparent/") || StartsWith(m.shader, "Particles/") || m.color.a < 1);
-}
 
 // Bodies turn and move every frame, so their parts' matrices relative to the root carry float noise.
 bool NearlySame(const Matrix4x4& a, const Matrix4x4& b) {
@@ -48,16 +42,6 @@ bool NearlySame(const Matrix4x4& a, const Matrix4x4& b) {
     return true;
 }
 
-void BoxOf(const Matrix4x4& world, Vector3 lo, Vector3 hi, Vector3& outMin, Vector3& outMax) {
-    const Vector3 c = (lo + hi) * 0.5f, e = (hi - lo) * 0.5f;
-    const Vector3 wc = world.MultiplyPoint3x4(c);
-    const Vector3 we(
-        std::fabs(world(0, 0)) * e.x + std::fabs(world(0, 1)) * e.y + std::fabs(world(0, 2)) * e.z,
-        std::fabs(world(1, 0)) * e.x + std::fabs(world(1, 1)) * e.y + std::fabs(world(1, 2)) * e.z,
-        std::fabs(world(2, 0)) * e.x + std::fabs(world(2, 1)) * e.y + std::fabs(world(2, 2)) * e.z);
-    outMin = wc - we;
-    outMax = wc + we;
-}
 
 // Materials made one per object with the same look (a builder's copies) merge as one.
 std::string LookOf(const Material& m) {
@@ -140,7 +124,7 @@ void GlRenderer::MergeStatic() {
                 if (sub >= static_cast<int>(item.mesh->materials.size())) break;
                 m = item.mesh->materials[static_cast<size_t>(sub)].get();
             }
-            if (!m || !Mergeable(*m))
+            if (!m || IsTransparentMaterial(*m))
                 mergeable = false;  // transparent parts need sorting: the object stays whole
             else
                 parts.emplace_back(canonicalOf(m), sub);
@@ -242,7 +226,7 @@ void GlRenderer::MergeStatic() {
             UploadGeometry(g.mesh, vertices.data(), vertices.size() * sizeof(Vertex), indices.data(),
                            indices.size(), false);
         }
-        BoxOf(chunk.world, g.localMin, g.localMax, chunk.boundsMin, chunk.boundsMax);
+        WorldBox(chunk.world, g.localMin, g.localMax, chunk.boundsMin, chunk.boundsMax);
     }
     // Chunks and merged meshes nobody used for a while (their members moved or went away) are let go.
     if (pictures_ % kForgetPictures == 0) {
