@@ -535,7 +535,9 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
                                           "SurfaceManager", {{"terrainSurfaceTypes", terrainSurfaces},
                                                              {"physicMaterialSurface", materialSurfaces}})})},
                        {"children", std::move(trackChildren)}});
-    objects.push_back({{"name", "Skidmarks"}, {"components", Json::array({ComponentJson("Skidmark")})}});
+    objects.push_back({{"name", "Skidmarks"},
+                       {"components", Json::array({ComponentJson(
+                                          "Skidmark", {{"skidmarksMaterial", "Materials/Track/Skidmarks"}})})}});
 
     // ---- path nodes ----------------------------------------------------------------------------------
     // The last node stands on the start line and node 000 one spacing past it. A racer's look-ahead
