@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -234,14 +236,25 @@ struct Attempt {
 };
 
 // One step of opening: runs `sql`, calling onRow for each row. Returns the SQLite result code.
+// Several games opening one new data folder at once meet here: switching a fresh file to WAL and
+// creating its table may be refused as busy at once (SQLite skips the busy handler where waiting could
+// deadlock), so such a step is tried again for as long as any other write would wait.
 template <typename OnRow>
 int Run(sqlite3* db, const char* sql, OnRow&& onRow) {
-    sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) onRow(statement);
-    sqlite3_finalize(statement);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    while (true) {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) onRow(statement);
+            sqlite3_finalize(statement);
+            if (rc == SQLITE_DONE) return SQLITE_OK;
+        }
+        const int primary = rc & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= giveUp)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int Run(sqlite3* db, const char* sql) {
