@@ -20,8 +20,9 @@ const char* kUsage =
     "usage: nitrolap [options] [command]\n"
     "\n"
     "commands:\n"
-    "  race                  one race on a track in a window, every car (yours too) driven by the computer for now;\n"
-    "                        the results table on standard output when it ends (or when the window is closed).\n"
+    "  race                  one race on a track in a window: you drive (keyboard, game pad, or the on-screen\n"
+    "                        controls with --touch) against the computer; the results table on standard output\n"
+    "                        when it ends (or when the window is closed).\n"
     "                        F11 or Alt+Enter: fullscreen. Without a display it runs headless instead\n"
     "  race --headless       the same race without a window, simulated as fast as the machine allows\n"
     "  race --screenshot F   one picture of the race at a moment (--at) written to the PNG file F; needs no display\n"
@@ -52,6 +53,8 @@ std::vector<nl::OptionSpec> Options() {
         {"screenshot", "FILE.png", "race: simulate to --at, draw one picture and write it to FILE.png (no display needed)"},
         {"at", "SECONDS", "race --screenshot: the moment of race time to show (default 5)"},
         {"camera", "C", "race --screenshot: chase, first-person, cinematic or orbit (default chase)"},
+        {"touch", "", "race: show the phone's on-screen controls, pressed with the mouse"},
+        {"watch", "", "race: the computer drives your car too"},
     };
 }
 
@@ -84,7 +87,7 @@ int RunRace(nl::CommandLine& cli) {
     for (const char* shotOnly : {"at", "camera"})
         if (cli.Has(shotOnly) && !screenshot) return UsageError(std::string("--") + shotOnly + " goes with --screenshot");
     if (screenshot || headless)
-        for (const char* windowOnly : {"no-vsync", "fullscreen"})
+        for (const char* windowOnly : {"no-vsync", "fullscreen", "touch", "watch"})
             if (cli.Has(windowOnly))
                 return UsageError(std::string("--") + windowOnly + " is for the race in a window");
     if (headless && cli.Has("size")) return UsageError("--size is for the window or the screenshot");
@@ -132,6 +135,8 @@ int RunRace(nl::CommandLine& cli) {
     windowed.height = height;
     windowed.vsync = !cli.Has("no-vsync");
     windowed.fullscreen = cli.Has("fullscreen");
+    windowed.race.playerDrives = !cli.Has("watch");
+    windowed.touch = cli.Has("touch");
     return nl::RunWindowedRace(windowed, std::cout, std::cerr);
 }
 
@@ -149,7 +154,7 @@ int RunCommand(nl::CommandLine& cli) {
     if (command == "race") return RunRace(cli);
     if (command != "demo") return UsageError("unknown command '" + command + "' (commands: race, demo)");
     for (const char* raceOnly : {"headless", "track", "type", "opponents", "difficulty", "vehicle", "json", "list",
-                                 "no-vsync", "fullscreen", "size", "screenshot", "at", "camera"})
+                                 "no-vsync", "fullscreen", "size", "screenshot", "at", "camera", "touch", "watch"})
         if (cli.Has(raceOnly)) return UsageError(std::string("--") + raceOnly + " belongs to the race command");
 
     nl::DemoOptions options;

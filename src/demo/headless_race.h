@@ -21,6 +21,8 @@ struct HeadlessRaceOptions {
     bool progress = true;               // a progress bar on the error stream
     double maxRaceSeconds = 0;          ///< s of race time before giving up; 0: 20 minutes a lap
     std::string assetsFolder;           // empty: found next to the program or in the source tree
+    // The player's car is the player's (the race in a window); otherwise the computer drives it too.
+    bool playerDrives = false;
 };
 
 // One racer's line of the results.

@@ -220,8 +220,9 @@ RaceRun::Step RaceRun::AfterFrame(std::ostream& err) {
     for (RacerWatch& w : watch_) {
         Statistics* s = w.stats.get();
         if (!s) continue;
-        // The player's car is driven by the computer too, whatever hands it back to the player.
-        if (auto* pc = s->GetComponent<PlayerControl>(); pc && pc->enabled()) s->AIMode();
+        // Unless the player drives, the player's car is the computer's too, whatever hands it back.
+        if (!options_.playerDrives)
+            if (auto* pc = s->GetComponent<PlayerControl>(); pc && pc->enabled()) s->AIMode();
         const Vector3 p = s->transform()->position();
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return Fail(

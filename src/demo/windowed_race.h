@@ -23,6 +23,7 @@ struct WindowedRaceOptions {
     bool vsync = true;
     bool fullscreen = false;
     bool hidden = false;  // no window on screen (tests on the offscreen driver)
+    bool touch = false;   // the phone's on-screen controls, pressed with the mouse
     // The command keeps the results panel on screen until the window is closed; tests end at once.
     bool closeWhenEnded = false;
     int64_t maxPictures = 0;        // 0: no limit (see WindowedRunner)
