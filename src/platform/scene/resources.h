@@ -51,7 +51,20 @@ public:
             if (auto it = assets_.find(key); it != assets_.end()) return static_cast<T*>(it->second.get());
             std::string why;
             std::unique_ptr<T> asset;
-            if (auto file = Resolve(path, AssetLoader<T>::kExtension, &why)) {
+            auto file = Resolve(path, AssetLoader<T>::kExtension, &why);
+            if constexpr (requires { AssetLoader<T>::kFallbackExtension; }) {
+                // A second file type for the same asset (sounds: .wav, else .ogg).
+                if (!file) {
+                    std::string second;
+                    file = Resolve(path, AssetLoader<T>::kFallbackExtension, &second);
+                    if (file) why.clear();
+                    else if (second == why)
+                        why += " (as " + std::string(AssetLoader<T>::kExtension) + " or " +
+                               std::string(AssetLoader<T>::kFallbackExtension) + ")";
+                    else why = second;
+                }
+            }
+            if (file) {
                 asset = AssetLoader<T>::Load(*file, why);
                 if (!asset && why.empty()) why = "cannot be read";
                 if (!asset) why = "resource \"" + std::string(path) + "\": " + why;

@@ -1,14 +1,17 @@
-// Sound clips: WAVE files of every supported sample format, broken files, clips made in code.
+// Sound clips: WAVE files of every supported sample format, Ogg Vorbis files decoded or streamed, broken
+// files, clips made in code.
+#include "platform/audio/audio_clip.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_test_support.h"
 #include "platform/core/log.h"
 #include "platform/scene/resources.h"
 #include "platform/scene/scene_test_support.h"
@@ -29,15 +32,20 @@ void Put32(std::string& s, uint32_t v) {
 struct WavSpec {
     WavSpec(uint16_t format_, uint16_t channels_, uint32_t rate_, uint16_t bits_, std::string samples_,
             bool extensible_ = false, std::string extraChunk_ = {})
-        : format(format_), channels(channels_), rate(rate_), bits(bits_), samples(std::move(samples_)),
-          extensible(extensible_), extraChunk(std::move(extraChunk_)) {}
+        : format(format_),
+          channels(channels_),
+          rate(rate_),
+          bits(bits_),
+          samples(std::move(samples_)),
+          extensible(extensible_),
+          extraChunk(std::move(extraChunk_)) {}
     uint16_t format;
     uint16_t channels;
     uint32_t rate;
     uint16_t bits;
-    std::string samples;      // raw sample bytes
-    bool extensible;          // format tag 0xFFFE with the real format in the sub-format
-    std::string extraChunk;   // an odd-sized chunk before "fmt ", to exercise padding
+    std::string samples;     // raw sample bytes
+    bool extensible;         // format tag 0xFFFE with the real format in the sub-format
+    std::string extraChunk;  // an odd-sized chunk before "fmt ", to exercise padding
 };
 
 std::string MakeWav(const WavSpec& w) {
@@ -91,12 +99,24 @@ TEST(AudioClipTest, DecodesEverySupportedFormat) {
         std::vector<float> data;
     };
     std::string pcm16;
-    for (int16_t v : {int16_t(0), int16_t(16384), int16_t(-32768), int16_t(32767)}) Put16(pcm16, static_cast<uint16_t>(v));
+    for (int16_t v : {int16_t(0), int16_t(16384), int16_t(-32768), int16_t(32767)})
+        Put16(pcm16, static_cast<uint16_t>(v));
     const Case cases[] = {
-        {"8-bit mono is unsigned around 128", {1, 1, 8000, 8, std::string("\x80\x00\xC0", 3)}, 1, 3, {0, -1, 0.5f}},
+        {"8-bit mono is unsigned around 128",
+         {1, 1, 8000, 8, std::string("\x80\x00\xC0", 3)},
+         1,
+         3,
+         {0, -1, 0.5f}},
         {"16-bit stereo interleaves", {1, 2, 22050, 16, pcm16}, 2, 2, {0, 0.5f, -1, 32767 / 32768.0f}},
-        {"float 32 clamps overloads and NaN", {3, 1, 48000, 32, Floats({0.25f, 2.0f, NAN})}, 1, 3, {0.25f, 1, 0}},
-        {"extensible PCM with a padded chunk before it", {1, 1, 8000, 16, pcm16, true, "abc"}, 1, 4,
+        {"float 32 clamps overloads and NaN",
+         {3, 1, 48000, 32, Floats({0.25f, 2.0f, NAN})},
+         1,
+         3,
+         {0.25f, 1, 0}},
+        {"extensible PCM with a padded chunk before it",
+         {1, 1, 8000, 16, pcm16, true, "abc"},
+         1,
+         4,
          {0, 0.5f, -1, 32767 / 32768.0f}},
     };
     for (const Case& c : cases) {
@@ -109,7 +129,8 @@ TEST(AudioClipTest, DecodesEverySupportedFormat) {
         EXPECT_EQ(clip->samples, c.samples);
         EXPECT_FLOAT_EQ(clip->length(), static_cast<float>(c.samples) / c.wav.rate);
         ASSERT_EQ(clip->data.size(), c.data.size());
-        for (size_t i = 0; i < c.data.size(); ++i) EXPECT_NEAR(clip->data[i], c.data[i], 1e-2f) << "sample " << i;
+        for (size_t i = 0; i < c.data.size(); ++i)
+            EXPECT_NEAR(clip->data[i], c.data[i], 1e-2f) << "sample " << i;
     }
 }
 
@@ -174,6 +195,81 @@ TEST_F(AudioClipResourceTest, LoadsOnceFromTheResourcesFolderAndNamesTheBrokenFi
     EXPECT_EQ(engine().resources().Load<AudioClip>("Sounds/Broken", &error), nullptr);
     EXPECT_THAT(error, HasSubstr("Sounds/Broken"));
     EXPECT_THAT(error, HasSubstr("broken WAVE file"));
+}
+
+TEST_F(AudioClipResourceTest, OggFilesLoadWhenThereIsNoWaveShortOnesDecodedLongOnesStreamed) {
+    const std::string longOgg = scenetest::ReadText(audiotest::Fixture("tone_12s.ogg"));
+    const std::string shortOgg = scenetest::ReadText(audiotest::Fixture("stereo_1s.ogg"));
+    ASSERT_FALSE(longOgg.empty());
+    WriteAsset("resources/Music/Race_1.ogg", longOgg);
+    WriteAsset("resources/Sounds/Horn.ogg", shortOgg);
+    WriteAsset("resources/Sounds/Both.wav", MakeWav(WavSpec{1, 1, 8000, 16, std::string(4000, '\0')}));
+    WriteAsset("resources/Sounds/Both.ogg", shortOgg);
+    Resources& res = engine().resources();
+    std::string error;
+
+    AudioClip* music = res.Load<AudioClip>("Music/Race_1", &error);
+    ASSERT_NE(music, nullptr) << error;
+    EXPECT_EQ(music->name, "Race_1");
+    EXPECT_TRUE(music->streamed());
+    EXPECT_TRUE(music->data.empty());
+    EXPECT_EQ(music->streamFile.filename(), "Race_1.ogg");
+    EXPECT_EQ(music->channels, 1);
+    EXPECT_EQ(music->frequency, 22050);
+    EXPECT_NEAR(music->length(), 12.0f, 0.05f);
+
+    AudioClip* horn = res.Load<AudioClip>("Sounds/Horn", &error);
+    ASSERT_NE(horn, nullptr) << error;
+    EXPECT_FALSE(horn->streamed());
+    EXPECT_EQ(horn->channels, 2);
+    EXPECT_NEAR(horn->length(), 1.0f, 0.05f);
+    ASSERT_EQ(horn->data.size(), static_cast<size_t>(horn->samples) * 2);
+    // The decoded channels are the tones that went in, each on its own side.
+    EXPECT_NEAR(audiotest::ZeroCrossings(horn->data, 2, 0) / horn->length(), 880, 30);
+    EXPECT_NEAR(audiotest::ZeroCrossings(horn->data, 2, 1) / horn->length(), 1320, 30);
+    EXPECT_NEAR(audiotest::Rms(horn->data, 2, 0), 0.5 / std::sqrt(2.0), 0.05);
+
+    AudioClip* both = res.Load<AudioClip>("Sounds/Both", &error);
+    ASSERT_NE(both, nullptr) << error;
+    EXPECT_EQ(both->frequency, 8000) << "the wave file wins over an Ogg file of the same name";
+
+    EXPECT_EQ(res.Load<AudioClip>("Sounds/Nothing", &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("Sounds/Nothing"));
+    EXPECT_THAT(error, HasSubstr(".wav or .ogg"));
+}
+
+TEST_F(AudioClipResourceTest, BrokenOggFilesAreOneMessageNamingTheResource) {
+    const std::string ogg = scenetest::ReadText(audiotest::Fixture("tone_12s.ogg"));
+    const std::string shortOgg = scenetest::ReadText(audiotest::Fixture("stereo_1s.ogg"));
+    std::string flipped = ogg;
+    flipped[5] = 0;  // the first page no longer starts the stream
+    for (size_t i = 0; i < 8; ++i) flipped[i] = 'x';
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"text", "this is not a sound", "not an Ogg file"},
+        {"no capture pattern", flipped, "not an Ogg file"},
+        {"cut inside the headers", ogg.substr(0, 120), "broken Ogg Vorbis file"},
+        {"cut in the middle (would have been streamed)", ogg.substr(0, ogg.size() / 2), "truncated"},
+        {"cut in the middle (would have been decoded)", shortOgg.substr(0, shortOgg.size() * 3 / 4),
+         "truncated"},
+        {"last bytes missing", ogg.substr(0, ogg.size() - 7), "truncated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("Sounds/Bad_") + std::to_string(&c - cases);
+        WriteAsset("resources/" + name + ".ogg", c.bytes);
+        LogCapture log;
+        EXPECT_EQ(engine().resources().Load<AudioClip>(name), nullptr);
+        EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+        EXPECT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "\"" + name + "\"")) << "names the resource";
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "broken Ogg Vorbis file"));
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.message)) << (log.size() ? log.entries()[0].text : "");
+    }
 }
 
 }  // namespace
