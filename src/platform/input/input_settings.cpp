@@ -49,7 +49,8 @@ struct Reader {
 
     bool OnlyKeys(const Json& entry, const std::string& path, std::initializer_list<const char*> allowed) {
         for (const auto& [key, value] : entry.items()) {
-            bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; });
+            bool known =
+                std::any_of(allowed.begin(), allowed.end(), [&key = key](const char* a) { return key == a; });
             if (!known) {
                 std::string list;
                 for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);

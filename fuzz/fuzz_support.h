@@ -1,0 +1,44 @@
+// What the fuzz targets share: how a target says that an input broke a promise of the code under test
+// (rather than merely being refused), and a quiet log. The checks of each target live in
+// <name>_target.h, so the regression test replays kept inputs through exactly the same code.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/core/log.h"
+
+namespace nl::fuzz {
+
+// What happens to a broken promise: under libFuzzer the process aborts (a crash, with the input saved);
+// the regression test installs a handler that throws instead, so one kept input fails one test.
+using BrokenHandler = void (*)(const std::string& promise, const std::string& seen);
+inline BrokenHandler& OnBroken() {
+    static BrokenHandler handler = nullptr;
+    return handler;
+}
+
+[[noreturn]] inline void Broken(std::string_view promise, std::string_view seen = {}) {
+    if (BrokenHandler handler = OnBroken()) handler(std::string(promise), std::string(seen));
+    std::fprintf(stderr, "\n==fuzz== broken: %.*s\n", static_cast<int>(promise.size()), promise.data());
+    if (!seen.empty())
+        std::fprintf(stderr, "==fuzz== seen: %.*s\n", static_cast<int>(seen.size()), seen.data());
+    std::abort();
+}
+
+inline void Expect(bool holds, std::string_view promise, std::string_view seen = {}) {
+    if (!holds) Broken(promise, seen);
+}
+
+// Readers report every input they refuse; millions of those would drown libFuzzer's own output.
+inline void QuietLog() {
+    static const bool once = [] {
+        Log::SetSink([](LogLevel, std::string_view) {});
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace nl::fuzz

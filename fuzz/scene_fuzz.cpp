@@ -1,0 +1,4 @@
+#include "fuzz_main.h"
+#include "scene_target.h"
+
+NITROLAP_FUZZ_MAIN(FuzzScene)
