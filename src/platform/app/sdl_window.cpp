@@ -17,6 +17,7 @@ public:
     ~SdlWindow() override {
         SDL_GL_DeleteContext(context_);
         SDL_DestroyWindow(window_);
+        if (inputSystems_) SDL_QuitSubSystem(inputSystems_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -76,6 +77,7 @@ public:
     }
 
     bool fullscreen_ = false;
+    Uint32 inputSystems_ = 0;  // game pads and sensors, when they started
 
 private:
     SDL_Window* window_;
@@ -151,6 +153,9 @@ std::unique_ptr<Window> CreateSdlWindow(const WindowConfig& config, std::string&
     if (!config.vsync) SDL_GL_SetSwapInterval(0);
     auto w = std::make_unique<SdlWindow>(window, context);
     w->fullscreen_ = config.fullscreen;
+    // Pads and the accelerometer are extras: a machine without them still gets its window.
+    for (Uint32 system : {Uint32(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), Uint32(SDL_INIT_SENSOR)})
+        if (SDL_InitSubSystem(system) == 0) w->inputSystems_ |= system;
     return w;
 }
 

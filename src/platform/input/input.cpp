@@ -39,6 +39,7 @@ bool InputService::LoadSettings(const std::filesystem::path& file) {
     if (!InputSettings::Load(file, loaded, error)) {
         Log::Error("input settings: " + error + "; the game runs without named axes and buttons");
         settings_ = InputSettings();
+        loaded_ = InputSettings();
         keyAxisValues_.clear();
         settingsLabel_ = file.string();
         settingsBroken_ = true;
@@ -51,10 +52,43 @@ bool InputService::LoadSettings(const std::filesystem::path& file) {
 
 void InputService::SetSettings(InputSettings settings, std::string label) {
     settings_ = std::move(settings);
+    loaded_ = settings_;
     keyAxisValues_.assign(settings_.axes().size(), 0.0f);
     settingsLabel_ = std::move(label);
     settingsBroken_ = false;
     reported_.clear();
+}
+
+bool InputService::SetAxisKeys(std::string_view name, const AxisKeys& keys) {
+    const std::vector<size_t>* entries = settings_.Find(name);
+    if (!entries) return false;
+    for (size_t i : *entries)
+        if (settings_.axes()[i].type == InputAxisSettings::Type::Keys) {
+            settings_.SetKeys(i, keys);
+            return true;
+        }
+    return false;
+}
+
+void InputService::RestoreLoadedSettings() {
+    settings_ = loaded_;
+    keyAxisValues_.assign(settings_.axes().size(), 0.0f);
+}
+
+std::string InputService::ButtonFor(KeyCode key, std::string_view newName) {
+    for (const InputAxisSettings& a : settings_.axes())
+        if (a.type == InputAxisSettings::Type::Keys && a.positive == key && !a.invert &&
+            a.negative == KeyCode::None && a.altNegative == KeyCode::None && a.altPositive == KeyCode::None)
+            return a.name;
+    InputAxisSettings button;
+    button.name = std::string(newName);
+    button.positive = key;
+    // A button is held or not: no ramp.
+    button.gravity = 1000;
+    button.sensitivity = 1000;
+    settings_.Add(button);
+    keyAxisValues_.push_back(0);
+    return button.name;
 }
 
 // ---- the frame -----------------------------------------------------------------------------------------

@@ -56,6 +56,17 @@ class InputService final : public EngineService {
     bool LoadSettings(const std::filesystem::path& file);
     void SetSettings(InputSettings settings, std::string label = "input settings");
     const InputSettings& settings() const { return settings_; }
+    // The settings as loaded or set, before any rebinding: rebinding always starts from these, so a key
+    // moved away and back gets what the file said again.
+    const InputSettings& loadedSettings() const { return loaded_; }
+
+    // Rebinding. The keys of the first keys entry named `name`; false (nothing changes) when there is none.
+    bool SetAxisKeys(std::string_view name, const AxisKeys& keys);
+    // The name of a button held exactly while `key` is: a plain keys entry for that key alone, or else a
+    // new one named `newName`, added now.
+    std::string ButtonFor(KeyCode key, std::string_view newName);
+    // Every rebinding undone: the settings as loaded.
+    void RestoreLoadedSettings();
 
     // Whether touches and the left mouse button press the interface (on by default).
     bool routePointers = true;
@@ -107,6 +118,7 @@ class InputService final : public EngineService {
     Engine& engine_;
     std::unique_ptr<InputBackend> backend_;
     InputSettings settings_;
+    InputSettings loaded_;
     std::string settingsLabel_;
     bool settingsBroken_ = false;  // the file's own error was reported; names are not reported again
     std::set<std::string, std::less<>> reported_;

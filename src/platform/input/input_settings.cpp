@@ -228,4 +228,13 @@ void InputSettings::Add(InputAxisSettings axis) {
     axes_.push_back(std::move(axis));
 }
 
+void InputSettings::SetKeys(size_t index, const AxisKeys& keys) {
+    if (index >= axes_.size() || axes_[index].type != InputAxisSettings::Type::Keys) return;
+    InputAxisSettings& a = axes_[index];
+    a.negative = keys.negative;
+    a.positive = keys.positive;
+    a.altNegative = keys.altNegative;
+    a.altPositive = keys.altPositive;
+}
+
 }  // namespace nl

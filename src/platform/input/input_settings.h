@@ -55,6 +55,14 @@ struct InputAxisSettings {
     int joystick = 0;  ///< pad 1..8, or 0 for the strongest reading of any pad
 };
 
+// The four keys of a keys entry (KeyCode::None for an unused one).
+struct AxisKeys {
+    KeyCode negative = KeyCode::None;
+    KeyCode positive = KeyCode::None;
+    KeyCode altNegative = KeyCode::None;
+    KeyCode altPositive = KeyCode::None;
+};
+
 class InputSettings {
   public:
     // Parses a settings document; on failure returns false with a message "<label>: <json path>: <what>".
@@ -67,6 +75,9 @@ class InputSettings {
     // Indices into axes() of the entries with this name, or null for a name that is not defined.
     const std::vector<size_t>* Find(std::string_view name) const;
     void Add(InputAxisSettings axis);
+    // Moves entry `index` (a keys entry) to other keys; its name, type and smoothing stay. Other entries are
+    // left alone.
+    void SetKeys(size_t index, const AxisKeys& keys);
 
   private:
     std::vector<InputAxisSettings> axes_;

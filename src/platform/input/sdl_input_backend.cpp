@@ -3,10 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nl {
 
 namespace {
+
+float PadAxisValue(Sint16 value) {
+    return std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f);
+}
 
 // Window points to drawable pixels from the bottom-left (the drawable is larger on high-DPI screens).
 struct WindowScale {
@@ -104,6 +109,30 @@ int Watch(void* user, SDL_Event* e) {
         case SDL_WINDOWEVENT:
             if (e->window.event == SDL_WINDOWEVENT_FOCUS_LOST) input->ReleaseAll();
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+            // `which` is the device's index here and its id from now on.
+            input->PadAdded(SDL_JoystickGetDeviceInstanceID(e->cdevice.which));
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            input->PadRemoved(e->cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            // The layout's buttons are numbered as PadButton; the touch pad's click (20) has no place.
+            if (e->cbutton.button < kPadButtonsPerPad)
+                input->PadButtonChanged(e->cbutton.which, static_cast<PadButton>(e->cbutton.button),
+                                        e->type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e->caxis.axis < kPadAxisCount)
+                input->PadAxisChanged(e->caxis.which, static_cast<PadAxis>(e->caxis.axis),
+                                      PadAxisValue(e->caxis.value));
+            break;
+        case SDL_SENSORUPDATE:
+            if (input->IsOurAccelerometer(e->sensor.which))
+                input->AccelerationChanged(AccelerationFromSensor(
+                    e->sensor.data, static_cast<ScreenOrientation>(SDL_GetDisplayOrientation(0))));
+            break;
         default:
             break;
     }
@@ -111,6 +140,31 @@ int Watch(void* user, SDL_Event* e) {
 }
 
 }  // namespace
+
+Vector2 StickWithDeadZone(Vector2 raw, float deadZone) {
+    const float m = raw.magnitude();
+    if (!(m > deadZone) || !std::isfinite(m)) return {};
+    const float stretched = std::min((m - deadZone) / (1 - deadZone), 1.0f);
+    return raw * (stretched / m);
+}
+
+Vector3 AccelerationFromSensor(const float reading[3], ScreenOrientation orientation) {
+    // The sensor reports the push that holds the device up; the game wants the pull of gravity.
+    const float x = -reading[0] / SDL_STANDARD_GRAVITY;
+    const float y = -reading[1] / SDL_STANDARD_GRAVITY;
+    const float z = -reading[2] / SDL_STANDARD_GRAVITY;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return {};
+    switch (orientation) {
+        case ScreenOrientation::Landscape:  // turned a quarter left: the device's right edge is up
+            return {-y, x, z};
+        case ScreenOrientation::LandscapeFlipped:
+            return {y, -x, z};
+        case ScreenOrientation::PortraitFlipped:
+            return {-x, -y, z};
+        default:
+            return {x, y, z};
+    }
+}
 
 KeyCode KeyCodeFromSdl(int32_t sdlKey) {
     // Printable keys and the few control characters share their ASCII codes with the game's codes.
@@ -203,11 +257,116 @@ KeyCode KeyCodeFromSdl(int32_t sdlKey) {
 }
 
 SdlInputBackend::SdlInputBackend() {
+    if (SDL_WasInit(SDL_INIT_SENSOR))
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                if (SDL_Sensor* sensor = SDL_SensorOpen(i))
+                    accelerometers_.push_back(SDL_SensorGetInstanceID(sensor));
+    // Pads already plugged in: the system announces them only to whoever listened when they came.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_IsGameController(i)) PadAdded(SDL_JoystickGetDeviceInstanceID(i));
     SDL_AddEventWatch(Watch, this);
 }
 
 SdlInputBackend::~SdlInputBackend() {
     SDL_DelEventWatch(Watch, this);
+    // By id, not by handle: when the window has already stopped the subsystems they are closed, and the
+    // lookups find nothing.
+    for (const Pad& p : pads_)
+        if (p.device >= 0) ClosePad(p.device);
+    for (int32_t device : padsToClose_) ClosePad(device);
+    for (int32_t id : accelerometers_)
+        if (SDL_Sensor* sensor = SDL_SensorFromInstanceID(id)) SDL_SensorClose(sensor);
+}
+
+bool SdlInputBackend::IsOurAccelerometer(int32_t sensor) const {
+    return std::find(accelerometers_.begin(), accelerometers_.end(), sensor) != accelerometers_.end();
+}
+
+SdlInputBackend::Pad* SdlInputBackend::PadOf(int32_t device) {
+    if (device < 0) return nullptr;
+    for (Pad& p : pads_)
+        if (p.device == device) return &p;
+    return nullptr;
+}
+
+int SdlInputBackend::PadNumber(int32_t device) {
+    std::lock_guard lock(mutex_);
+    const Pad* p = PadOf(device);
+    return p ? static_cast<int>(p - pads_.data()) + 1 : 0;
+}
+
+void SdlInputBackend::PadAdded(int32_t device) {
+    if (device < 0) return;
+    std::lock_guard lock(mutex_);
+    if (PadOf(device) || std::find(padsToOpen_.begin(), padsToOpen_.end(), device) != padsToOpen_.end())
+        return;
+    padsToOpen_.push_back(device);
+}
+
+void SdlInputBackend::PadRemoved(int32_t device) {
+    std::lock_guard lock(mutex_);
+    padsToOpen_.erase(std::remove(padsToOpen_.begin(), padsToOpen_.end(), device), padsToOpen_.end());
+    if (Pad* p = PadOf(device)) {
+        *p = Pad();  // everything it held is let go, and the slot is free for the next pad
+        padsToClose_.push_back(device);
+    }
+}
+
+void SdlInputBackend::PadButtonChanged(int32_t device, PadButton button, bool down) {
+    const int b = static_cast<int>(button);
+    if (b < 0 || b >= kPadButtonsPerPad) return;
+    std::lock_guard lock(mutex_);
+    Pad* p = PadOf(device);
+    if (!p) return;
+    p->held[static_cast<size_t>(b)] = down;
+    if (down) p->pressedSincePoll[static_cast<size_t>(b)] = true;
+}
+
+void SdlInputBackend::PadAxisChanged(int32_t device, PadAxis axis, float value) {
+    const int a = static_cast<int>(axis);
+    if (a < 0 || a >= kPadAxisCount || !std::isfinite(value)) return;
+    std::lock_guard lock(mutex_);
+    if (Pad* p = PadOf(device)) p->axes[static_cast<size_t>(a)] = std::clamp(value, -1.0f, 1.0f);
+}
+
+void SdlInputBackend::AccelerationChanged(Vector3 g) {
+    if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.z)) return;
+    std::lock_guard lock(mutex_);
+    acceleration_ = g;
+}
+
+void SdlInputBackend::ClosePad(int32_t device) {
+    if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(device)) SDL_GameControllerClose(pad);
+}
+
+void SdlInputBackend::OpenPads(const std::vector<int32_t>& devices) {
+    // Outside the lock: opening a pad may send its first events, which land in the listener.
+    for (int32_t device : devices) {
+        int index = -1;
+        for (int i = 0; i < SDL_NumJoysticks() && index < 0; ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == device && SDL_IsGameController(i)) index = i;
+        if (index < 0) continue;  // unplugged again before it could be opened
+        SDL_GameController* controller = SDL_GameControllerOpen(index);
+        if (!controller) continue;
+        Pad state;
+        state.device = device;
+        for (int b = 0; b < kPadButtonsPerPad; ++b)
+            state.held[static_cast<size_t>(b)] =
+                SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b)) != 0;
+        for (int a = 0; a < kPadAxisCount; ++a)
+            state.axes[static_cast<size_t>(a)] =
+                PadAxisValue(SDL_GameControllerGetAxis(controller, static_cast<SDL_GameControllerAxis>(a)));
+        std::lock_guard lock(mutex_);
+        auto free = std::find_if(pads_.begin(), pads_.end(), [](const Pad& p) { return p.device < 0; });
+        if (PadOf(device) || free == pads_.end()) {
+            // Already in a slot, or a ninth pad: the game reads eight.
+            SDL_GameControllerClose(controller);
+            continue;
+        }
+        *free = state;
+    }
 }
 
 void SdlInputBackend::KeyChanged(KeyCode key, bool down) {
@@ -275,11 +434,44 @@ void SdlInputBackend::FingerUp(int64_t finger, Vector2 position) {
 void SdlInputBackend::ReleaseAll() {
     std::lock_guard lock(mutex_);
     held_.reset();
+    for (Pad& p : pads_) {
+        p.held.reset();
+        p.axes.fill(0);
+    }
     for (Finger& f : fingers_) f.ended = true;
 }
 
 void SdlInputBackend::Poll(int, InputFrame& out) {
+    std::vector<int32_t> toOpen, toClose;
+    {
+        std::lock_guard lock(mutex_);
+        toOpen.swap(padsToOpen_);
+        toClose.swap(padsToClose_);
+    }
+    for (int32_t device : toClose) ClosePad(device);
+    OpenPads(toOpen);
+
     std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < pads_.size(); ++i) {
+        Pad& p = pads_[i];
+        if (p.device < 0) continue;
+        PadState& pad = out.pads[i];
+        pad.connected = true;
+        pad.buttons = p.held | p.pressedSincePoll;
+        p.pressedSincePoll.reset();
+        const auto axis = [&p](PadAxis a) { return p.axes[static_cast<size_t>(a)]; };
+        const Vector2 left = StickWithDeadZone({axis(PadAxis::LeftX), axis(PadAxis::LeftY)});
+        const Vector2 right = StickWithDeadZone({axis(PadAxis::RightX), axis(PadAxis::RightY)});
+        pad.axes[static_cast<size_t>(PadAxis::LeftX)] = left.x;
+        pad.axes[static_cast<size_t>(PadAxis::LeftY)] = left.y;
+        pad.axes[static_cast<size_t>(PadAxis::RightX)] = right.x;
+        pad.axes[static_cast<size_t>(PadAxis::RightY)] = right.y;
+        pad.axes[static_cast<size_t>(PadAxis::TriggerLeft)] =
+            std::clamp(axis(PadAxis::TriggerLeft), 0.0f, 1.0f);
+        pad.axes[static_cast<size_t>(PadAxis::TriggerRight)] =
+            std::clamp(axis(PadAxis::TriggerRight), 0.0f, 1.0f);
+    }
+    out.acceleration = acceleration_;
     out.keys = held_ | pressedSincePoll_;
     pressedSincePoll_.reset();
     out.mousePosition = mouse_;

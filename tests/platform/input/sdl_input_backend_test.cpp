@@ -1,14 +1,18 @@
-// The window's keyboard, mouse and touch: one state per game frame, nothing lost between two frames,
-// positions in drawable pixels from the bottom-left, and the system's events reach it.
+// The window's keyboard, mouse, touch, game pads and tilt: one state per game frame, nothing lost between
+// two frames, positions in drawable pixels from the bottom-left, pads plugged in and out while the game
+// runs, and the system's events reach it.
 #include "platform/input/sdl_input_backend.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/app/window.h"
+#include "platform/input/virtual_pad.h"
 
 namespace nl {
 namespace {
@@ -142,6 +146,141 @@ TEST(SdlInputBackendTest, TheSystemsEventsReachItInDrawablePixels) {
     const float sy = static_cast<float>(window->drawableHeight()) / 200.0f;
     EXPECT_FLOAT_EQ(f.mousePosition.x, 9.5f * sx);
     EXPECT_FLOAT_EQ(f.mousePosition.y, static_cast<float>(window->drawableHeight()) - 0.5f * sy);
+}
+
+using inputtest::SdlDeviceWindow;
+using inputtest::VirtualPad;
+
+bool PadHeld(const InputFrame& f, int pad, PadButton b) {
+    return f.pads[static_cast<size_t>(pad - 1)].buttons[static_cast<size_t>(b)];
+}
+float PadAxisOf(const InputFrame& f, int pad, PadAxis a) {
+    return f.pads[static_cast<size_t>(pad - 1)].axes[static_cast<size_t>(a)];
+}
+bool Connected(const InputFrame& f, int pad) {
+    return f.pads[static_cast<size_t>(pad - 1)].connected;
+}
+
+TEST(SdlInputBackendTest, PadsTakeTheFirstFreeSlotAndKeepItWhileConnected) {
+    SdlDeviceWindow window;
+    auto early = std::make_unique<VirtualPad>();  // plugged in before the game listens
+    SdlInputBackend input;
+    VirtualPad second;
+    window.Pump();
+    InputFrame f = Poll(input);
+    EXPECT_EQ(input.PadNumber(early->id), 1);
+    EXPECT_EQ(input.PadNumber(second.id), 2);
+    EXPECT_TRUE(Connected(f, 1));
+    EXPECT_TRUE(Connected(f, 2));
+    EXPECT_FALSE(Connected(f, 3));
+
+    early.reset();
+    window.Pump();
+    f = Poll(input);
+    EXPECT_FALSE(Connected(f, 1));
+    EXPECT_EQ(input.PadNumber(second.id), 2);  // the second pad does not move up
+    EXPECT_TRUE(Connected(f, 2));
+
+    VirtualPad third;
+    window.Pump();
+    f = Poll(input);
+    EXPECT_EQ(input.PadNumber(third.id), 1);
+    EXPECT_TRUE(Connected(f, 1));
+}
+
+TEST(SdlInputBackendTest, PadButtonsSticksAndTriggersReadAsTheGameExpects) {
+    SdlDeviceWindow window;
+    SdlInputBackend input;
+    VirtualPad pad;
+    window.Pump();
+    Poll(input);
+    ASSERT_EQ(input.PadNumber(pad.id), 1);
+
+    // A tap between two frames, a drifting left stick, the right stick pushed fully down and the right
+    // trigger fully in.
+    pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
+    window.Pump();
+    pad.SetButton(SDL_CONTROLLER_BUTTON_A, false);
+    pad.SetButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 2000);
+    pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -2000);
+    pad.SetAxis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
+    pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    window.Pump();
+    InputFrame f = Poll(input);
+    EXPECT_TRUE(PadHeld(f, 1, PadButton::A));
+    EXPECT_TRUE(PadHeld(f, 1, PadButton::LeftShoulder));
+    EXPECT_FALSE(PadHeld(f, 1, PadButton::B));
+    EXPECT_EQ(PadAxisOf(f, 1, PadAxis::LeftX), 0.0f);
+    EXPECT_EQ(PadAxisOf(f, 1, PadAxis::LeftY), 0.0f);
+    EXPECT_FLOAT_EQ(PadAxisOf(f, 1, PadAxis::RightY), 1.0f);  // downwards is positive
+    EXPECT_FLOAT_EQ(PadAxisOf(f, 1, PadAxis::TriggerRight), 1.0f);
+    EXPECT_EQ(PadAxisOf(f, 1, PadAxis::TriggerLeft), 0.0f);
+    f = Poll(input);
+    EXPECT_FALSE(PadHeld(f, 1, PadButton::A));
+    EXPECT_TRUE(PadHeld(f, 1, PadButton::LeftShoulder));
+
+    // Unplugged with a button and the trigger held: nothing of it stays pressed.
+    pad.Unplug();
+    window.Pump();
+    f = Poll(input);
+    EXPECT_FALSE(Connected(f, 1));
+    EXPECT_FALSE(PadHeld(f, 1, PadButton::LeftShoulder));
+    EXPECT_EQ(PadAxisOf(f, 1, PadAxis::TriggerRight), 0.0f);
+    EXPECT_EQ(input.PadNumber(pad.id), 0);
+}
+
+TEST(SdlInputBackendTest, StickDeadZoneIsRadialAndKeepsFullDeflection) {
+    struct Case {
+        Vector2 raw;
+        Vector2 expected;
+    } cases[] = {
+        {{0, 0}, {0, 0}},
+        {{0.07f, 0.07f}, {0, 0}},                    // 0.099 from the centre, diagonally: still resting
+        {{0.1f, 0}, {0, 0}},                         // exactly on the edge
+        {{0.55f, 0}, {0.5f, 0}},                     // halfway out of the zone reads half
+        {{0, -1}, {0, -1}},                          // full deflection stays full
+        {{0.8f, 0.8f}, {0.70710677f, 0.70710677f}},  // a square pad's corner is no more than full
+        {{NAN, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        Vector2 v = StickWithDeadZone(c.raw);
+        EXPECT_NEAR(v.x, c.expected.x, 1e-5f) << c.raw.x << ", " << c.raw.y;
+        EXPECT_NEAR(v.y, c.expected.y, 1e-5f) << c.raw.x << ", " << c.raw.y;
+    }
+}
+
+TEST(SdlInputBackendTest, TheAccelerometerReadsGravityInTheScreensFrame) {
+    const float g = SDL_STANDARD_GRAVITY;
+    using O = ScreenOrientation;
+    struct Case {
+        const char* what;
+        Vector3 reading;  // what the sensor reports, m/s²
+        O orientation;
+        Vector3 expected;  // g
+    } cases[] = {
+        {"flat on the table", {0, 0, g}, O::Portrait, {0, 0, -1}},
+        {"upright", {0, g, 0}, O::Unknown, {0, -1, 0}},
+        {"upright in landscape", {g, 0, 0}, O::Landscape, {0, -1, 0}},
+        {"upright in flipped landscape", {-g, 0, 0}, O::LandscapeFlipped, {0, -1, 0}},
+        {"landscape, tilted a quarter turn right", {0, g, 0}, O::Landscape, {1, 0, 0}},
+        {"flipped landscape, tilted a quarter turn right", {0, -g, 0}, O::LandscapeFlipped, {1, 0, 0}},
+        {"upside down", {0, -g, 0}, O::PortraitFlipped, {0, -1, 0}},
+        {"a broken reading", {NAN, g, 0}, O::Portrait, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const float reading[3] = {c.reading.x, c.reading.y, c.reading.z};
+        Vector3 v = AccelerationFromSensor(reading, c.orientation);
+        EXPECT_NEAR(v.x, c.expected.x, 1e-6f) << c.what;
+        EXPECT_NEAR(v.y, c.expected.y, 1e-6f) << c.what;
+        EXPECT_NEAR(v.z, c.expected.z, 1e-6f) << c.what;
+    }
+    // Without an accelerometer nothing tilts; a tilt reported is the frame's until the next.
+    SdlInputBackend input;
+    EXPECT_EQ(Poll(input).acceleration, Vector3(0, 0, 0));
+    input.AccelerationChanged({0.5f, -0.8f, -0.2f});
+    EXPECT_EQ(Poll(input).acceleration, Vector3(0.5f, -0.8f, -0.2f));
+    EXPECT_EQ(Poll(input).acceleration, Vector3(0.5f, -0.8f, -0.2f));
 }
 
 }  // namespace
