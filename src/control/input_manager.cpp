@@ -1,5 +1,6 @@
 #include "control/input_manager.h"
 
+#include "control/input_bindings.h"
 #include "effects/ui_button.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -64,6 +65,7 @@ void InputManager::Reflect(TypeBuilder<InputManager>& t) {
 
 void InputManager::Awake() {
     instance = this;
+    InputBindings::ApplyStored(*this);
     if (dontDestroyOnLoad) DontDestroyOnLoad(gameObject());
 }
 
