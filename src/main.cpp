@@ -28,13 +28,17 @@ const char* kUsage =
     "  race --screenshot F   one picture of the race at a moment (--at) written to the PNG file F; needs no display\n"
     "  demo                  the demo oval with cars on simple line-following drivers (the default command)\n"
     "\n"
+    "environment:\n"
+    "  NITROLAP_ASSETS       the game's assets folder (with tracks/ and resources/); by default the one\n"
+    "                        next to the program, or the source tree's\n"
+    "\n"
     "options:\n";
 
 std::vector<nl::OptionSpec> Options() {
     return {
         {"help", "", "show this help and exit"},
         {"version", "", "print the version and exit"},
-        {"data-dir", "DIR", "folder for saved data (default: $XDG_DATA_HOME/nitrolap)"},
+        {"data-dir", "DIR", "demo: folder for saved data (default: $XDG_DATA_HOME/nitrolap)"},
         {"seed", "N", "random seed; the same seed and options give the same race (default 1)"},
         {"laps", "N", "laps to race: 1..8 in a race (default 3), 1..100 in the demo"},
         {"cars", "N", "demo: cars on the grid, 1..8 (default 4)"},
@@ -77,10 +81,13 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 int RunRace(nl::CommandLine& cli) {
     if (cli.Has("cars")) return UsageError("--cars belongs to the demo; a race takes --opponents");
-    if (cli.Has("list")) {
-        nl::ListRaceContent("", std::cout);
-        return 0;
-    }
+    // A race from the command line keeps nothing: its store lives in memory, so a folder for saved data
+    // would be taken and never used.
+    if (cli.Has("data-dir"))
+        return UsageError("--data-dir belongs to the demo; a race from the command line saves nothing");
+    if (cli.Has("list")) return nl::ListRaceContent("", std::cout, std::cerr);
+    if (auto track = cli.Value("track"); track && track->empty())
+        return UsageError("--track needs a shipped track's name or a track file's path, not an empty text");
     const bool headless = cli.Has("headless");
     const bool screenshot = cli.Has("screenshot");
     if (headless && screenshot) return UsageError("--screenshot draws a picture: it does not go with --headless");
@@ -99,6 +106,8 @@ int RunRace(nl::CommandLine& cli) {
     options.seed = static_cast<uint64_t>(seed);
     options.laps = static_cast<int>(laps);
     options.opponents = static_cast<int>(opponents);
+    options.opponentsAsked = cli.Has("opponents");
+    options.lapsAsked = cli.Has("laps");
     options.track = cli.Value("track").value_or("");
     options.type = cli.Value("type").value_or(options.type);
     options.difficulty = cli.Value("difficulty").value_or(options.difficulty);

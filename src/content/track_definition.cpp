@@ -86,12 +86,14 @@ class TrackReader {
         if (!object.contains(key)) return true;
         const Json& j = object[key];
         if (!j.is_number_integer()) return Fail(at, "expected a whole number, got " + detail::JsonKind(j));
-        long long v = j.is_number_unsigned()
-                          ? static_cast<long long>(std::min<uint64_t>(j.get<uint64_t>(), 1u << 30))
-                          : j.get<long long>();
+        // The number as written goes into the message: one past what a long long holds is still the
+        // player's number, not some clamped stand-in for it.
+        const bool huge = j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(hi);
+        const long long v = huge ? hi + 1LL : j.get<long long>();
         if (v < lo || v > hi)
-            return Fail(at, std::to_string(v) + " is out of range (" + std::to_string(lo) + " to " +
-                                std::to_string(hi) + ")");
+            return Fail(at, (huge ? std::to_string(j.get<uint64_t>()) : std::to_string(v)) +
+                                " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) +
+                                ")");
         value = static_cast<int>(v);
         return true;
     }

@@ -30,9 +30,9 @@
 // physics material of the same name under PhysicMaterials/.
 //
 // Reading is strict: a file that is not JSON, a missing or mistyped field, an unknown key, a value out of
-// range or a geometry the game cannot build (fewer than 4 points, the road running into itself, a bend
-// too tight for the road's width, a bridge with too little headroom) is reported with the file and the
-// JSON pointer of what is wrong ("tracks/x.json: /points/3/width: ..."); nothing is defaulted silently.
+// range or a geometry the game cannot build (fewer than 4 points, a slope too steep for a car, the road
+// running into itself, a bend too tight for the road's width, a bridge with too little headroom) is
+// reported with the file and the JSON pointer of what is wrong ("tracks/x.json: /points/3/width: ..."); nothing is defaulted silently.
 // A file over 4 MB, or nested more than 16 levels, is refused before it is parsed, and a centre line
 // over the length limit before it is sampled, so reading any file takes a bounded amount of memory.
 #pragma once

@@ -58,6 +58,19 @@ std::string Fixed(double v) {
     return buffer;
 }
 
+std::string Percent(double grade) {
+    if (!std::isfinite(grade) || grade > 100) return "more than 10000 %";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f %%", grade * 100);
+    return buffer;
+}
+
+std::string Limit() {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g %%", static_cast<double>(TrackLine::kMaxGrade) * 100);
+    return buffer;
+}
+
 std::string Fail(const TrackDefinition& def, const std::string& path, const std::string& message) {
     return def.label + ": " + path + ": " + message;
 }
@@ -142,6 +155,21 @@ bool TrackLine::Build(const TrackDefinition& def, std::string* error) {
     if (!(polygon <= kMaxLength * 1.0001))
         return fail("/points", "the track is at least " + Fixed(polygon / 1000) +
                                    " km long; a track may be at most " + Fixed(kMaxLength / 1000) + " km");
+    // Too steep to drive, said of the control points themselves: an elevation spike bends the smoothed
+    // line into knots, and what it then runs into (a tight bend, a low bridge) would be the wrong news.
+    for (int i = 0; i < n; ++i) {
+        const TrackPoint& from = def.points[static_cast<size_t>(i)];
+        const TrackPoint& to = def.points[static_cast<size_t>((i + 1) % n)];
+        const double run = std::hypot(to.x - from.x, to.z - from.z);
+        const double rise = to.elevation - from.elevation;
+        if (std::fabs(rise) > kMaxGrade * run)
+            return fail("/points/" + std::to_string((i + 1) % n) + "/elevation",
+                        std::string("the road ") + (rise > 0 ? "climbs " : "falls ") +
+                            Fixed(std::fabs(rise)) + " m over the " + Fixed(run) + " m from point " +
+                            std::to_string(i) + ", a grade of " +
+                            Percent(run > 0 ? std::fabs(rise) / run : Mathf::Infinity) +
+                            "; no car can drive a slope steeper than " + Limit());
+    }
     auto segmentSteps = [&](int i) {
         return std::max(16, static_cast<int>(std::ceil(Length(P(i + 1) - P(i)) / 0.25)));
     };
@@ -240,6 +268,18 @@ bool TrackLine::Check(const TrackDefinition& def, std::string* error) const {
         const_cast<TrackLine*>(this)->stations_.clear();
         return false;
     };
+    // The smoothed line between gentle control points can still steepen where the grade changes sharply.
+    for (const TrackStation& st : stations_) {
+        const float level = std::hypot(st.forward.x, st.forward.z);
+        const float grade = level > 0 ? std::fabs(st.forward.y) / level : Mathf::Infinity;
+        if (grade > kMaxGrade)
+            return fail("/points/" + std::to_string(st.segment) + "/elevation",
+                        "the road " + std::string(st.forward.y > 0 ? "climbs" : "falls") + " at " +
+                            Percent(grade) + " after this point (" + Fixed(st.s) +
+                            " m from the start); no car can drive a "
+                            "slope steeper than " +
+                            Limit());
+    }
     // A bend tighter than the corridor is wide folds the inside barrier over itself.
     for (const TrackStation& st : stations_) {
         const float reach = HalfCorridor(st) + 0.5f;

@@ -50,11 +50,15 @@ class TrackLine {
     static constexpr float kMaxLength = 12000;  ///< m
     static constexpr int kMaxPoints = 4000;     ///< control points a track may have
     static constexpr float kBarrierThickness = 0.6f;  ///< m
+    // The steepest the road may climb or fall, rise over run on the ground. The cars take a long 28 %
+    // climb at racing speed; at 35 % the slower ones crawl up it, at 45 % some need ten minutes a lap and
+    // at 60 % none gets up at all, so a race on it would never end.
+    static constexpr float kMaxGrade = 0.25f;
 
     // Builds the line of `def`. False, with the first problem in the reader's format ("<label>: /points/7:
-    // ..."), when the line cannot carry a road: more than kMaxPoints points, longer than kMaxLength, a bend
-    // tighter than the road, verges and barriers are wide, or the road meeting itself at the same height or
-    // passing over itself with less than kBridgeClearance of headroom.
+    // ..."), when the line cannot carry a road: more than kMaxPoints points, longer than kMaxLength, steeper
+    // than kMaxGrade, a bend tighter than the road, verges and barriers are wide, or the road meeting
+    // itself at the same height or passing over itself with less than kBridgeClearance of headroom.
     bool Build(const TrackDefinition& def, std::string* error);
 
     float length() const { return length_; }

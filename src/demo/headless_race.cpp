@@ -1,6 +1,7 @@
 #include "demo/headless_race.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -20,6 +21,12 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& resu
     if (step == RaceRun::Step::Failed) return run.exitCode();
     run.EndProgress(err);
     run.Collect(result);
+    if (!result.ended) {
+        // Stopped, not ended: nobody won, and a script waiting on the exit code must hear it.
+        err << "nitrolap: the race did not end within " << static_cast<long long>(std::lround(run.raceTime()))
+            << " s of race time; the results are as the race stood\n";
+        return 1;
+    }
     return 0;
 }
 
@@ -30,7 +37,8 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, std::ostream& out, std::
     HeadlessRaceResult result;
     const int code = RunHeadlessRace(options, result, err);
     quiet.Restore();
-    if (code != 0) return code;
+    const bool timedOut = code != 0 && !result.racers.empty() && !result.ended;
+    if (code != 0 && !timedOut) return code;
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     errno = 0;
     PrintRaceResults(options, result, WallSeconds() - wallStart, cpu, out, err);
@@ -42,7 +50,7 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, std::ostream& out, std::
             << (why ? std::strerror(why) : "") << "\n";
         return 1;
     }
-    return 0;
+    return code;
 }
 
 }  // namespace nl

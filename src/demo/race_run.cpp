@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -14,11 +15,13 @@
 #include "platform/physics/physics_world.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/resources.h"
 #include "platform/storage/key_value_store.h"
 #include "race/drift_point_controller.h"
 #include "race/progress_tracker.h"
 #include "race/race_manager.h"
 #include "race/statistics.h"
+#include "vehicle/vehicle_check.h"
 
 namespace nl {
 
@@ -41,6 +44,13 @@ std::vector<std::string> Vehicles(const std::filesystem::path& assets) {
     return names;
 }
 
+// The folder asked for, by the caller or by NITROLAP_ASSETS; empty when the engine is to find it.
+std::filesystem::path AskedAssetsFolder(const std::string& given) {
+    if (!given.empty()) return given;
+    const char* env = std::getenv("NITROLAP_ASSETS");
+    return env && *env ? std::filesystem::path(env) : std::filesystem::path();
+}
+
 std::filesystem::path AssetsFolder(const std::string& given) {
     if (!given.empty()) return given;
     MemoryStore store;
@@ -48,8 +58,62 @@ std::filesystem::path AssetsFolder(const std::string& given) {
     return probe.assetsFolder();
 }
 
+// A folder that holds the game's data: its vehicles and its tracks. A mistyped NITROLAP_ASSETS gives a
+// folder with none, which would otherwise read as a game with no vehicles at all.
+bool HasGameData(const std::filesystem::path& assets, std::string& error) {
+    std::error_code ec;
+    const bool vehicles = !Vehicles(assets).empty();
+    const bool tracks = std::filesystem::is_directory(assets / "tracks", ec);
+    if (vehicles && tracks) return true;
+    const char* env = std::getenv("NITROLAP_ASSETS");
+    const bool fromEnv = env && *env && assets == std::filesystem::path(env);
+    error =
+        "the assets folder '" + assets.string() + "'" + (fromEnv ? " (from NITROLAP_ASSETS)" : "") +
+        " has no game data: " +
+        (std::filesystem::is_directory(assets, ec)
+             ? std::string("no ") + (vehicles ? "tracks/ folder" : "vehicles under resources/PlayerVehicles/")
+             : std::string("there is no such folder")) +
+        (fromEnv ? "; set NITROLAP_ASSETS to the game's assets folder, or unset it" : "");
+    return false;
+}
+
+// A track argument that names something on disk that is not a file: said as it is, rather than as "no
+// such file", and never opened (a named pipe would wait for a writer for ever).
+bool NotATrackFile(const std::string& arg, std::string& error) {
+    if (arg.empty()) return false;
+    std::error_code ec;
+    const auto link = std::filesystem::symlink_status(arg, ec);
+    if (ec || !std::filesystem::exists(link)) return false;
+    const auto target = std::filesystem::status(arg, ec);
+    if (ec) {
+        error = arg + ": cannot be read as a track file (" + ec.message() + ")";
+        return true;
+    }
+    if (std::filesystem::is_regular_file(target)) return false;
+    if (!std::filesystem::exists(target)) {
+        error = arg + ": a symbolic link to nothing (it points at a missing file)";
+        return true;
+    }
+    const char* kind = std::filesystem::is_directory(target) ? "a folder"
+                       : std::filesystem::is_fifo(target)    ? "a named pipe"
+                       : std::filesystem::is_socket(target)  ? "a socket"
+                                                             : "a device";
+    error = arg + ": is " + kind + ", not a track file (a track is a JSON file, or a shipped track's name)";
+    return true;
+}
+
+// A time as the results show it: to the millisecond, so the table (hundredths, cut as the game's clock
+// cuts them) and the JSON (milliseconds) tell the same time, without the noise of a single-precision
+// clock.
+double Milliseconds(float seconds) {
+    return std::round(static_cast<double>(seconds) * 1000.0) / 1000.0;
+}
+
 std::string LapTime(float seconds) {
-    return seconds > 0 ? RaceManager::FormatTime(seconds) : "--:--:--";
+    if (!(seconds > 0)) return "--:--:--";
+    // Half a millisecond on top so the clock's single-precision hundredths land on the rounded time
+    // rather than one below it.
+    return RaceManager::FormatTime(static_cast<float>(Milliseconds(seconds) + 0.0005));
 }
 
 const char* MedalName(int medal) {
@@ -71,23 +135,53 @@ std::string Fixed(double v, int decimals) {
     return buf;
 }
 
+// Characters, not bytes: "Zoë" is three columns wide on a terminal.
+size_t Columns(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 // Left-aligned columns, two spaces apart.
 void PrintTable(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
     std::vector<size_t> widths;
     for (const auto& row : rows)
         for (size_t c = 0; c < row.size(); ++c) {
             if (widths.size() <= c) widths.push_back(0);
-            widths[c] = std::max(widths[c], row[c].size());
+            widths[c] = std::max(widths[c], Columns(row[c]));
         }
     for (const auto& row : rows) {
         std::string line;
         for (size_t c = 0; c < row.size(); ++c) {
-            std::string cell = row[c];
-            if (c + 1 < row.size()) cell.resize(widths[c] + 2, ' ');
-            line += cell;
+            line += row[c];
+            if (c + 1 < row.size()) line.append(widths[c] + 2 - Columns(row[c]), ' ');
         }
         out << line << "\n";
     }
+}
+
+// What the race type does to the racers and laps asked for, in the player's words.
+const char* RaceTypeWords(RaceManager::RaceType type) {
+    switch (type) {
+        case RaceManager::RaceType::LapKnockout:
+            return "a lap knockout";
+        case RaceManager::RaceType::TimeTrial:
+            return "a time trial";
+        case RaceManager::RaceType::SpeedTrap:
+            return "a speed-trap race";
+        case RaceManager::RaceType::Checkpoints:
+            return "a checkpoints race";
+        case RaceManager::RaceType::Elimination:
+            return "an elimination race";
+        case RaceManager::RaceType::Drift:
+            return "a drift race";
+        default:
+            return "a circuit race";
+    }
+}
+
+std::string Opponents(int n) {
+    return std::to_string(n) + (n == 1 ? " opponent" : " opponents");
 }
 
 }  // namespace
@@ -115,8 +209,14 @@ const std::vector<std::string>& RaceTypeNames() {
     return names;
 }
 
-void ListRaceContent(const std::string& assetsFolder, std::ostream& out) {
-    std::filesystem::path assets = AssetsFolder(assetsFolder);
+int ListRaceContent(const std::string& assetsFolder, std::ostream& out, std::ostream& err) {
+    // A folder asked for is checked before an engine is made on it, which would complain of its settings.
+    const std::filesystem::path asked = AskedAssetsFolder(assetsFolder);
+    std::filesystem::path assets = asked.empty() ? AssetsFolder(assetsFolder) : asked;
+    if (std::string error; !HasGameData(assets, error)) {
+        err << "nitrolap: " << error << "\n";
+        return 1;
+    }
     out << "tracks:\n";
     for (const ShippedTrack& t : ShippedTracks()) {
         TrackDefinition def;
@@ -131,6 +231,7 @@ void ListRaceContent(const std::string& assetsFolder, std::ostream& out) {
     for (const std::string& r : RaceTypeNames()) out << "  " << r << "\n";
     out << "difficulties:\n";
     for (const char* d : kDifficulties) out << "  " << d << "\n";
+    return 0;
 }
 
 RaceRun::RaceRun() = default;
@@ -143,6 +244,12 @@ RaceRun::~RaceRun() {
 int RaceRun::Start(const HeadlessRaceOptions& options, std::ostream& err) {
     wallStart_ = WallSeconds();
     options_ = options;
+    std::string error;
+    if (const auto asked = AskedAssetsFolder(options.assetsFolder);
+        !asked.empty() && !HasGameData(asked, error)) {
+        err << "nitrolap: " << error << "\n";
+        return exitCode_ = 1;
+    }
     // The race's engine, made first: it finds the assets folder the options are checked against. The menu
     // hands a race its configuration through the store; so does this (below), in a store of its own, so
     // a race from the command line never touches saved data.
@@ -154,6 +261,7 @@ int RaceRun::Start(const HeadlessRaceOptions& options, std::ostream& err) {
         exitCode_ = code;
         return code;
     };
+    if (!HasGameData(assets, error)) return fail(1, error);
 
     // The options, each checked against what there is.
     const auto& types = RaceTypeNames();
@@ -169,12 +277,25 @@ int RaceRun::Start(const HeadlessRaceOptions& options, std::ostream& err) {
     if (options.laps < 1 || options.laps > 8) return fail(2, "--laps must be 1..8");
     if (options.opponents < 0 || options.opponents > 7) return fail(2, "--opponents must be 0..7");
     std::filesystem::path trackFile;
-    std::string error;
     const std::string trackArg =
         options.track.empty() && !ShippedTracks().empty() ? ShippedTracks().front().name : options.track;
+    if (NotATrackFile(trackArg, error)) return fail(2, error);
     if (!ResolveTrack(trackArg, assets, trackFile, error)) return fail(2, error);
     TrackDefinition def;
     if (!ReadTrackFile(trackFile, def, error)) return fail(2, error);
+
+    // The templates the race is made of, loaded (and kept) now with their errors in hand: said once here
+    // rather than again by every part of the scene that looks for them, and a car that cannot race is
+    // refused before a race that could never end.
+    if (!engine_->resources().LoadTemplate("Race/RaceSession", &error)) return fail(1, error);
+    const std::string playerCar = "PlayerVehicles/" + options.vehicle;
+    std::vector<std::pair<std::string, bool>> cars = {{playerCar, true}};
+    for (const std::string& opponent : def.race.opponentCars) cars.emplace_back(opponent, false);
+    for (const auto& [path, player] : cars) {
+        GameObject* car = engine_->resources().LoadTemplate(path, &error);
+        if (!car) return fail(1, error);
+        if (!CheckVehicleTemplate(*car, path, player, error)) return fail(1, error);
+    }
 
     engine_->SetPhysics(CreateBulletWorld(*engine_));
     // A fresh player (the first start sets up the balance and clears the store), then the configuration.
@@ -213,6 +334,10 @@ RaceRun::Step RaceRun::AfterFrame(std::ostream& err) {
             watch_.push_back({s, s->transform()->position()});
         if (watch_.empty()) return Fail(err, "no racer was spawned (see the messages above)");
         laps_ = rm->totalLaps;
+        // The race's own rules win over the options; what they changed is said rather than dropped.
+        EndProgress(err);
+        SayWhatTheRaceTypeChanged(err);
+        if (!(options_.maxRaceSeconds > 0)) limit_ = 1200.0 * std::max(1, laps_);
     }
     const auto raceType = static_cast<RaceManager::RaceType>(raceType_);
     bool allDone = true;
@@ -269,6 +394,31 @@ RaceRun::Step RaceRun::AfterFrame(std::ostream& err) {
     return Step::Continue;
 }
 
+void RaceRun::SayWhatTheRaceTypeChanged(std::ostream& err) const {
+    const auto type = static_cast<RaceManager::RaceType>(raceType_);
+    const bool solo = type == RaceManager::RaceType::TimeTrial || type == RaceManager::RaceType::Drift;
+    const int opponents = static_cast<int>(watch_.size()) - 1;
+    if (opponents != options_.opponents && options_.opponentsAsked) {
+        std::string why;
+        if (solo)
+            why = std::string(RaceTypeWords(type)) + " is raced alone";
+        else if (opponents > options_.opponents)
+            why = std::string(RaceTypeWords(type)) + " needs at least one opponent";
+        else
+            why = "the track's grid has room for " + std::to_string(opponents + 1) + " cars";
+        err << "nitrolap: " << why << ": "
+            << (opponents == 0 ? std::string("no opponents") : Opponents(opponents)) << ", not the "
+            << options_.opponents << " asked for\n";
+    }
+    if (!options_.lapsAsked) return;
+    if (laps_ != options_.laps && type == RaceManager::RaceType::LapKnockout)
+        err << "nitrolap: a lap knockout runs a lap for every racer it knocks out: " << laps_
+            << (laps_ == 1 ? " lap" : " laps") << ", not the " << options_.laps << " asked for\n";
+    else if (laps_ != options_.laps)
+        err << "nitrolap: " << RaceTypeWords(type) << " on this track runs " << laps_
+            << (laps_ == 1 ? " lap" : " laps") << ", not the " << options_.laps << " asked for\n";
+}
+
 void RaceRun::EndProgress(std::ostream& err) {
     if (!progressShown_) return;
     progressShown_ = false;
@@ -289,8 +439,11 @@ void RaceRun::Collect(HeadlessRaceResult& result) {
         HeadlessRacerResult r;
         r.name = s->racerDetails.racerName;
         r.vehicle = s->racerDetails.vehicleName.empty() ? s->gameObject()->name : s->racerDetails.vehicleName;
+        if (r.name.empty()) r.name = r.vehicle;  // a racer nobody named goes by its car, never by a blank
         r.player = s->gameObject()->CompareTag("Player");
-        r.finished = s->finishedRace && !s->knockedOut;
+        // A time trial has no finish of its own: the run ends it when its laps are in.
+        const bool trialDone = options_.type == "TimeTrial" && s->lap > options_.laps;
+        r.finished = (s->finishedRace || trialDone) && !s->knockedOut;
         r.knockedOut = s->knockedOut;
         r.laps = std::max(0, s->lap - 1);
         r.bestLap = w.bestLap;
@@ -331,12 +484,11 @@ void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResu
             o["player"] = r.player;
             o["status"] = r.knockedOut ? "knocked out" : r.finished ? "finished" : "running";
             o["laps"] = r.laps;
-            o["bestLap"] =
-                r.bestLap > 0 ? nlohmann::ordered_json(std::round(r.bestLap * 100) / 100) : nullptr;
-            o["totalTime"] = std::round(r.totalTime * 100) / 100;
+            o["bestLap"] = r.bestLap > 0 ? nlohmann::ordered_json(Milliseconds(r.bestLap)) : nullptr;
+            o["totalTime"] = Milliseconds(r.totalTime);
             if (speedTrap) o["speedRecord"] = r.speedRecord;
             if (drift) {
-                o["driftPoints"] = r.driftPoints;
+                o["driftPoints"] = Milliseconds(r.driftPoints);
                 o["medal"] = MedalName(r.medal);
             }
             o["respawns"] = r.respawns;
@@ -349,7 +501,8 @@ void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResu
             << (result.laps == 1 ? " lap" : " laps") << ", seed " << options.seed << "\n\n";
         std::vector<std::vector<std::string>> rows;
         std::vector<std::string> head = {"Pos", "Name", "Vehicle", "Best lap", "Total"};
-        if (speedTrap) head.push_back("Speed record");
+        // The trap speeds summed over the race: a score in speed units, not a speed anyone drove.
+        if (speedTrap) head.push_back("Trap speeds (sum)");
         if (drift) head.insert(head.end(), {"Drift points", "Medal"});
         rows.push_back(head);
         for (const auto& r : result.racers) {
@@ -358,7 +511,7 @@ void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResu
                                              : "Running...";
             std::vector<std::string> row = {std::to_string(r.position), r.name + (r.player ? " *" : ""),
                                             r.vehicle, LapTime(r.bestLap), total};
-            if (speedTrap) row.push_back(Fixed(r.speedRecord, 0) + " mph");
+            if (speedTrap) row.push_back(Fixed(r.speedRecord, 0));
             if (drift) row.insert(row.end(), {FormatN0(r.driftPoints), MedalName(r.medal)});
             rows.push_back(std::move(row));
         }

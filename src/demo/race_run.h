@@ -66,6 +66,8 @@ class RaceRun {
         float bestLap = 0;
     };
     Step Fail(std::ostream& err, const std::string& message);
+    // After the first frame: what the race type made of the opponents and laps asked for.
+    void SayWhatTheRaceTypeChanged(std::ostream& err) const;
 
     HeadlessRaceOptions options_;
     std::unique_ptr<MemoryStore> store_;

@@ -1,5 +1,6 @@
 #include "race/race_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -488,6 +489,15 @@ void RaceManager::SetRacerPreferences() {
     if (opponentNamesList.empty()) LoadRacerNames();
 
     bool warnedNames = false;
+    // A names file of nothing but blank lines would name every opponent "": say what is wrong with the
+    // file once, instead of handing out empty names or complaining that there are too few.
+    if (assignAiRacerNames && opponentNames && std::all_of(opponentNamesList.begin(), opponentNamesList.end(), [](const std::string& n) {
+            return n.find_first_not_of(" \t") == std::string::npos;
+        })) {
+        Log::Warning("The racer names file 'RacerNames' holds no names; the opponents keep their own.");
+        opponentNamesList.clear();
+        warnedNames = true;
+    }
     bool reportedPlayerPointer = false, reportedOpponentPointer = false, reportedRacerName = false;
     for (Statistics* racer : racers) {
         GameObject* go = racer->gameObject();

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "content/track_line.h"
 #include "platform/scene/scene_file.h"
 
 namespace nl {
@@ -134,13 +136,31 @@ TEST(TrackFileTest, BadValuesNameTheirPointer) {
          "/points/16", "do not repeat the first point"},
         {"a barrier lower than half a metre", [](Json& d) { d["barrierHeight"] = 0.2; }, "/barrierHeight",
          "out of range"},
+        // Read as it is written, not as some clamped stand-in.
+        {"laps past what any integer type holds",
+         [](Json& d) {
+             d["race"] = {{"laps", 18446744073709551615ULL}};
+         },
+         "/race/laps", "18446744073709551615 is out of range (1 to 8)"},
+        // Slopes no car can drive, said as slopes: a spike bends the smoothed line into knots that would
+        // otherwise read as a tight bend or a low bridge.
+        {"a climb of 15 m a point",
+         [](Json& d) {
+             for (size_t i = 0; i < d["points"].size(); ++i)
+                 d["points"][i]["elevation"] = 15.0 * static_cast<double>(std::min(i, 16 - i));
+         },
+         "/points/1/elevation", "the road climbs 15.0 m over the 46.2 m from point 0, a grade of 32.4 %"},
+        {"an elevation spike", [](Json& d) { d["points"][5]["elevation"] = 30; }, "/points/5/elevation",
+         "the road climbs 30.0 m over the 28.3 m from point 4"},
     };
     for (const BadValue& row : rows) {
         Json doc = base;
         row.edit(doc);
         TrackDefinition def;
         std::string error;
-        EXPECT_FALSE(ParseTrackJson(doc, "edited.json", def, error)) << row.what;
+        // The document, then the line it makes, as ReadTrackFile reads a file.
+        TrackLine line;
+        EXPECT_FALSE(ParseTrackJson(doc, "edited.json", def, error) && line.Build(def, &error)) << row.what;
         EXPECT_EQ(error.rfind(std::string("edited.json: ") + row.pointer + ": ", 0), 0u)
             << row.what << ": " << error;
         EXPECT_NE(error.find(row.says), std::string::npos) << row.what << ": " << error;

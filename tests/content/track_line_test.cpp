@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,6 +49,50 @@ TEST(TrackLineTest, CircleIsSampledEvenlyFromPointZeroTowardsPointOne) {
         ASSERT_NEAR(Vector3::Distance(st.position, line.station(k + 1).position), line.spacing(), 0.01f);
     }
     EXPECT_NEAR(line.MinRadius(true), r, 0.06 * r);
+}
+
+// A circle of radius 200 m that climbs `grade` (rise over run between control points) for six points,
+// runs level for six and falls as steeply for six: a long hill like a mountain pass.
+TrackDefinition Hill(double grade) {
+    TrackDefinition def = Circle(200);
+    const double run = std::hypot(def.points[1].x - def.points[0].x, def.points[1].z - def.points[0].z);
+    for (int k = 0; k < 24; ++k) {
+        const int up = std::clamp(k - 2, 0, 6), down = std::clamp(k - 14, 0, 6);
+        def.points[static_cast<size_t>(k)].elevation = (up - down) * grade * run;
+    }
+    return def;
+}
+
+// The cars take a long 28 % climb at racing speed and none gets up 60 %: a hill within the limit is a
+// track, one over it is refused where it starts steepening, rather than raced until the time runs out.
+TEST(TrackLineTest, SlopesOverTheLimitAreRefusedWithThePointAndTheGrade) {
+    struct Row {
+        double grade;
+        const char* error;  // empty: accepted
+    };
+    const Row rows[] = {
+        {0.20, ""},
+        {0.249, "circle: /points/2/elevation: the road climbs at 2"},  // the smoothed line steepens past 25 %
+        {0.30,
+         "circle: /points/3/elevation: the road climbs 15.7 m over the 52.2 m from point 2, a grade of 30.0 "
+         "%"},
+        {-0.30, "circle: /points/3/elevation: the road falls 15.7 m"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.grade);
+        TrackLine line;
+        std::string error;
+        const bool built = line.Build(Hill(row.grade), &error);
+        if (!*row.error) {
+            EXPECT_TRUE(built) << error;
+            EXPECT_LE(line.MaxGrade(), TrackLine::kMaxGrade);
+            EXPECT_GT(line.MaxGrade(), 0.19f);
+            continue;
+        }
+        EXPECT_FALSE(built);
+        EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
+        EXPECT_NE(error.find("no car can drive a slope steeper than 25 %"), std::string::npos) << error;
+    }
 }
 
 TEST(TrackLineTest, PassesThroughEveryControlPoint) {

@@ -61,6 +61,11 @@ bool CommandLine::IntValue(std::string_view name, long long min, long long max, 
     if (!v) return true;
     long long parsed = 0;
     auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), parsed);
+    if (ec == std::errc::result_out_of_range && end == v->data() + v->size()) {
+        error_ = "option '--" + std::string(name) + "' must be between " + std::to_string(min) + " and " +
+                 std::to_string(max) + ", got " + *v;
+        return false;
+    }
     if (ec != std::errc() || end != v->data() + v->size()) {
         error_ = "option '--" + std::string(name) + "' expects a whole number, got '" + *v + "'";
         return false;

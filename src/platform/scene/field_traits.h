@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -77,6 +78,10 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCopy
     static std::string Name() { return "number"; }
     static void Read(T& v, const Json& j, ReadContext& ctx, const std::string& path) {
         if (!j.is_number()) return ctx.Fail(path, "expected a number, got " + detail::JsonKind(j));
+        // 1e308 fits a double but not a float: say so, rather than keep an infinity that some later
+        // message calls "inf".
+        if (const double d = j.get<double>(); std::isfinite(d) && !std::isfinite(static_cast<T>(d)))
+            return ctx.Fail(path, j.dump() + " is too large for this field");
         v = j.get<T>();
     }
     static Json Write(T v, WriteContext&) { return v; }
