@@ -16,6 +16,17 @@ void AudioDevice::SetVolume(float value) {
     volume_ = std::clamp(value, 0.0f, 1.0f);
 }
 
+float AudioDevice::groupVolume(AudioGroup group) const {
+    const auto i = static_cast<size_t>(group);
+    return i < std::size(groupVolumes_) ? groupVolumes_[i] : 1;
+}
+
+void AudioDevice::SetGroupVolume(AudioGroup group, float value) {
+    const auto i = static_cast<size_t>(group);
+    if (std::isnan(value) || i >= std::size(groupVolumes_)) return;
+    groupVolumes_[i] = std::clamp(value, 0.0f, 1.0f);
+}
+
 void AudioDevice::OnEvent(AudioEvent::Kind, const AudioSource&, const AudioClip*, float) {}
 
 void NullAudioDevice::OnEvent(AudioEvent::Kind kind, const AudioSource& source, const AudioClip* clip,
@@ -45,13 +56,20 @@ AudioDevice& Audio(Engine& engine) {
     return engine.SetOwnedService<AudioDevice>(std::make_unique<NullAudioDevice>());
 }
 
-AudioDevice& Audio() { return Audio(Engine::Current()); }
+AudioDevice& Audio() {
+    return Audio(Engine::Current());
+}
 
 void SetAudioDevice(Engine& engine, std::unique_ptr<AudioDevice> device) {
-    float volume = Audio(engine).volume();
+    AudioDevice& old = Audio(engine);
     if (!device) device = std::make_unique<NullAudioDevice>();
-    device->SetVolume(volume);
+    device->SetVolume(old.volume());
+    for (AudioGroup g : {AudioGroup::Effects, AudioGroup::Music})
+        device->SetGroupVolume(g, old.groupVolume(g));
+    engine.RemoveService(&old);
+    AudioDevice* raw = device.get();
     engine.SetOwnedService<AudioDevice>(std::move(device));
+    engine.AddService(raw);
 }
 
 }  // namespace nl

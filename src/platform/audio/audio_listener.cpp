@@ -7,9 +7,13 @@ namespace nl {
 
 NL_REGISTER_COMPONENT(AudioListener, 0)
 
-float AudioListener::volume() { return Audio().volume(); }
+float AudioListener::volume() {
+    return Audio().volume();
+}
 
-void AudioListener::SetVolume(float value) { Audio().SetVolume(value); }
+void AudioListener::SetVolume(float value) {
+    Audio().SetVolume(value);
+}
 
 AudioListener* AudioListener::main() {
     for (AudioListener* l : Engine::Current().FindObjectsOfType<AudioListener>())

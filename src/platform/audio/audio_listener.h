@@ -11,7 +11,7 @@ namespace nl {
 class AudioListener : public Behaviour {
     NL_COMPONENT(AudioListener, Behaviour)
 
-public:
+  public:
     // The current engine's global volume, 0..1 (clamped on set; NaN keeps the old value).
     static float volume();
     static void SetVolume(float value);

@@ -15,7 +15,9 @@ namespace nl {
 NL_REGISTER_COMPONENT(AudioSource, 0)
 
 namespace {
-float PlaybackRate(float pitch) { return pitch > 0 ? pitch : 0; }  // NaN fails the test too
+float PlaybackRate(float pitch) {
+    return pitch > 0 ? pitch : 0;
+}  // NaN fails the test too
 }  // namespace
 
 void AudioSource::Send(AudioEvent::Kind kind, const AudioClip* c, float volumeScale) const {
@@ -29,7 +31,8 @@ void AudioSource::SetVolume(float value) {
 
 float AudioSource::effectiveVolume() const {
     if (mute) return 0;
-    return volume_ * Audio().volume();
+    const AudioDevice& device = Audio();
+    return volume_ * device.groupVolume(outputGroup) * device.volume();
 }
 
 void AudioSource::Awake() {

@@ -13,18 +13,24 @@
 
 namespace nl {
 
+NL_ENUM(AudioGroup, Effects, Music)
+
 class AudioSource : public Behaviour {
     NL_COMPONENT(AudioSource, Behaviour)
 
-public:
+  public:
     AssetRef<AudioClip> clip;
     bool loop = false;
-    float pitch = 1;          // playback speed; negative or NaN plays as 0 (held)
-    float spatialBlend = 0;   // 0 plain 2D .. 1 fully positioned in 3D
-    float minDistance = 1;    ///< m, full volume up to here
-    float maxDistance = 500;  ///< m, no further attenuation beyond
-    bool playOnAwake = false; // starts playing whenever the source becomes enabled and active
-    bool mute = false;        // plays on, silently
+    float pitch = 1;           // playback speed; negative or NaN plays as 0 (held)
+    float spatialBlend = 0;    // 0 plain 2D .. 1 fully positioned in 3D
+    float minDistance = 1;     ///< m, full volume up to here
+    float maxDistance = 500;   ///< m, no further attenuation beyond
+    bool playOnAwake = false;  // starts playing whenever the source becomes enabled and active
+    bool mute = false;         // plays on, silently
+    AudioGroup outputGroup = AudioGroup::Effects;  // which group volume applies (the music or the effects)
+    // When more sounds play than the sound card has voices, lower numbers keep theirs first; among
+    // equals the louder at the listener wins, and music always comes first.
+    int priority = 128;  ///< 0 (most important) .. 256
 
     static void Reflect(TypeBuilder<AudioSource>& t) {
         t.Field("clip", &AudioSource::clip)
@@ -36,6 +42,8 @@ public:
             .Field("maxDistance", &AudioSource::maxDistance)
             .Field("playOnAwake", &AudioSource::playOnAwake)
             .Field("mute", &AudioSource::mute)
+            .Field("outputGroup", &AudioSource::outputGroup)
+            .Field("priority", &AudioSource::priority)
             .AllowMultiple(true);
     }
 
@@ -45,13 +53,13 @@ public:
     // Starts the clip from the beginning (restarts when already playing). Without a clip it warns and
     // does nothing.
     void Play();
-    void Stop();      // back to the beginning; one-shots stop too
-    void Pause();     // keeps the position
-    void UnPause();   // resumes a paused clip
+    void Stop();     // back to the beginning; one-shots stop too
+    void Pause();    // keeps the position
+    void UnPause();  // resumes a paused clip
     bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return paused_; }
     float time() const { return time_; }  ///< s into the clip
-    void SetTime(float seconds);           // clamped into the clip
+    void SetTime(float seconds);          // clamped into the clip
 
     // Plays `clip` once over whatever is playing, at volume × volumeScale; does not touch clip/isPlaying.
     void PlayOneShot(AudioClip* oneShot, float volumeScale = 1);
@@ -64,7 +72,7 @@ public:
     // the clip ends. Returns the source, or nullptr (and a warning) for no clip.
     static AudioSource* PlayClipAtPoint(AudioClip* clip, Vector3 position, float volume = 1);
 
-    // Volume after mute and the listener's global volume, before distance attenuation.
+    // Volume after mute, the group volume and the listener's global volume, before distance attenuation.
     float effectiveVolume() const;
 
     void Awake() override;
@@ -72,7 +80,7 @@ public:
     void OnDisable() override;
     void Update() override;
 
-private:
+  private:
     struct OneShot {
         Ref<AudioClip> clip;
         float time = 0;

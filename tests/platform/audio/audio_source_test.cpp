@@ -1,14 +1,15 @@
 // Sound sources over the null device: playback time, looping, pausing, one-shots, temporary sources,
 // the global volume per engine and sources loaded from scene files.
-#include <memory>
-#include <string>
+#include "platform/audio/audio_source.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_listener.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
@@ -22,7 +23,7 @@ namespace {
 using Kind = AudioEvent::Kind;
 
 class AudioSourceTest : public scenetest::SceneTest {
-protected:
+  protected:
     void SetUp() override {
         clip_ = AudioClip::Create("Engine", 44100, 1, 44100);  // one second
         blip_ = AudioClip::Create("Blip", 4410, 1, 44100);     // a tenth of a second
@@ -179,7 +180,9 @@ TEST_F(AudioSourceTest, DisablingStopsAndEnablingPlaysOnAwake) {
 TEST_F(AudioSourceTest, LoadsFromASceneFileWithItsClipAndCopiesWithInstantiate) {
     // The smallest valid WAVE: one second of 8-bit silence at 100 Hz.
     std::string wav = "RIFF";
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF); };
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
     put32(36 + 100);
     wav += "WAVEfmt ";
     put32(16);
