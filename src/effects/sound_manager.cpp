@@ -2,13 +2,13 @@
 
 #include <cstddef>
 
+#include "effects/audio_settings.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
 
 namespace nl {
 
@@ -77,7 +77,8 @@ void SoundManager::Update() {
 }
 
 void SoundManager::SetVolume() {
-    AudioListener::SetVolume(Store::GetFloat("MasterVolume", 1.0f));
+    AudioListener::SetVolume(AudioSettings::MasterVolume());
+    AudioSettings::ApplyGroupVolumes();
 }
 
 void SoundManager::StartMusic() {
@@ -87,6 +88,7 @@ void SoundManager::StartMusic() {
     AudioSource* music = bgmAudio.get();
     music->loop = backgroundMusic.size() == 1;
     music->spatialBlend = 0;
+    music->outputGroup = AudioGroup::Music;  // the music slider's, not the effects'
     music->SetVolume(musicVolume);
     if (playMode == PlayMode::Random) {
         PlayMusicTrack(Random::Range(0, static_cast<int>(backgroundMusic.size())));

@@ -66,7 +66,8 @@ class SoundManager : public Behaviour {
     void Update() override;
     void OnDestroy() override;
 
-    // Listener volume = the stored "MasterVolume", or 1 when none is stored.
+    // Listener volume = the stored "MasterVolume", or 1 when none is stored; the stored music and effects
+    // volumes go to the device as well.
     void SetVolume();
     // Makes the music source and plays the first track; nothing without music.
     void StartMusic();

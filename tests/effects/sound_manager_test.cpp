@@ -191,6 +191,25 @@ TEST_F(SoundManagerTest, TheListenerVolumeComesFromTheStoredMasterVolume) {
     }
 }
 
+TEST_F(SoundManagerTest, TheMusicAnswersToTheMusicVolumeAndTheCuesToTheEffectsVolume) {
+    Store::SetFloat("MasterVolume", 0.8f);
+    Store::SetFloat("MusicVolume", 0.5f);
+    Store::SetFloat("EffectsVolume", 0.25f);
+    SoundManager* manager = MakeManager(1, PlayMode::Order);
+    Frame();
+    ASSERT_TRUE(manager->bgmAudio);
+    EXPECT_EQ(manager->bgmAudio->outputGroup, AudioGroup::Music);
+    EXPECT_EQ(manager->audioSource->outputGroup, AudioGroup::Effects);
+    EXPECT_FLOAT_EQ(manager->bgmAudio->effectiveVolume(), 0.25f * 0.5f * 0.8f);
+    EXPECT_FLOAT_EQ(manager->audioSource->effectiveVolume(), 0.25f * 0.8f);
+
+    // A resumed race re-reads all three.
+    Store::SetFloat("MusicVolume", 1.0f);
+    AudioListener::SetVolume(0);
+    manager->SetVolume();
+    EXPECT_FLOAT_EQ(manager->bgmAudio->effectiveVolume(), 0.25f * 0.8f);
+}
+
 TEST_F(SoundManagerTest, NamedSoundsPlayEveryMatchingEntryOnTheManagersSource) {
     SoundManager* manager = MakeManager(0, PlayMode::Order);
     AddSound(manager, "Button", button_.get());
