@@ -11,10 +11,13 @@
 #include "camera/camera_manager.h"
 #include "camera/orbit_around_camera.h"
 #include "camera/player_camera.h"
+#include "demo/player_seat.h"
 #include "demo/race_run.h"
 #include "platform/app/png_file.h"
 #include "platform/app/window.h"
 #include "platform/app/windowed_runner.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/openal_audio_device.h"
 #include "platform/input/input.h"
 #include "platform/input/sdl_input_backend.h"
 #include "platform/render/camera.h"
@@ -37,16 +40,22 @@ class RaceDisplay {
   public:
     ~RaceDisplay() { Close(); }
 
-    // 0, or the exit code with the reason written.
-    int Open(Engine& engine, const WindowConfig& config, bool realInput, std::ostream& err, bool& noWindow) {
+    // The window alone, before the race is built (whether the player can drive depends on it). False
+    // when there is none, with the reason in `why`.
+    bool OpenWindow(const WindowConfig& config) {
+        std::string error;
+        if (!DisplayAvailable(error) || !(window = CreateSdlWindow(config, error))) {
+            why = error;
+            return false;
+        }
+        return true;
+    }
+
+    // The renderer in the window, and the real keyboard, mouse and touch screen when `realInput`. 0, or
+    // the exit code with the reason written.
+    int Attach(Engine& engine, bool realInput, std::ostream& err) {
         engine_ = &engine;
         std::string error;
-        noWindow = false;
-        if (!DisplayAvailable(error) || !(window = CreateSdlWindow(config, error))) {
-            noWindow = true;
-            why = error;
-            return 1;
-        }
         renderer = GlRenderer::Create(engine.assetsFolder() / "shaders", error);
         if (!renderer) {
             err << "nitrolap: the renderer cannot start: " << error << "\n";
@@ -77,7 +86,13 @@ class RaceDisplay {
     bool inputInstalled_ = false;
 };
 
-// Until the player's own devices drive the car, the window says who is driving.
+// The sound card for the race in the window; headless races stay on the silent null device.
+std::unique_ptr<AudioDevice> OpenWindowSound() {
+    // The OpenAL output is not linked in yet: the race plays on the null device until it is.
+    return std::make_unique<NullAudioDevice>();
+}
+
+// With --watch the player's car is the computer's too, and the window says so.
 void ShowComputerDriverNote(Engine& engine) {
     GameObject* root = engine.CreateGameObject("ComputerDriverNote");
     engine.DontDestroyOnLoad(root);
@@ -121,25 +136,27 @@ int RunFramesHeadless(RaceRun& run, std::ostream& err) {
 // stand when the window closes (or the game quits) first.
 int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBackHeadless, WindowedRun* runOut,
             const std::function<void(const HeadlessRaceResult&)>& onResults) {
-    RaceRun run;
-    if (const int code = run.Start(options.race, err); code != 0) return code;
-    Engine& engine = run.engine();
-
     WindowConfig config;
     config.width = options.width;
     config.height = options.height;
     config.vsync = options.vsync;
     config.fullscreen = options.fullscreen;
     config.hidden = options.hidden;
+    // The race outlives the display: the renderer and the devices leave its engine before it goes.
+    RaceRun run;
     RaceDisplay display;
-    bool noWindow = false;
-    if (const int code = display.Open(engine, config, !options.hidden, err, noWindow); code != 0) {
-        if (!noWindow) return code;
-        if (!fallBackHeadless) {
-            err << "nitrolap: cannot open the race window: " << display.why << "\n";
-            return 1;
-        }
-        err << "nitrolap: " << display.why << ": running the race headless\n";
+    const bool windowed = display.OpenWindow(config);
+    if (!windowed && !fallBackHeadless) {
+        err << "nitrolap: cannot open the race window: " << display.why << "\n";
+        return 1;
+    }
+    HeadlessRaceOptions race = options.race;
+    // Without a window there are no keys to drive with: the computer takes the player's car.
+    if (!windowed) race.playerDrives = false;
+    if (const int code = run.Start(race, err); code != 0) return code;
+    Engine& engine = run.engine();
+    if (!windowed) {
+        err << "nitrolap: " << display.why << ": running the race headless, the computer driving your car\n";
         if (const int failed = RunFramesHeadless(run, err); failed != 0) return failed;
         run.EndProgress(err);
         HeadlessRaceResult result;
@@ -147,7 +164,11 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
         onResults(result);
         return 0;
     }
-    ShowComputerDriverNote(engine);
+    if (const int code = display.Attach(engine, true, err); code != 0) return code;
+    PlayerSeat{options.touch}.Take(engine, err);
+    // The sound card is chosen once, before the race's first sound.
+    SetAudioDevice(engine, OpenWindowSound());
+    if (!race.playerDrives) ShowComputerDriverNote(engine);
 
     bool reported = false;
     bool failed = false;
@@ -165,6 +186,7 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
     runner.clock = options.clock;
     runner.onFocusLost = PauseOnFocusLoss;
     runner.afterFrame = [&] {
+        if (options.afterFrame) options.afterFrame(engine);
         if (reported) return true;  // the results are out; the window stays until it is closed
         const RaceRun::Step step = run.AfterFrame(err);
         if (step == RaceRun::Step::Failed) {
@@ -307,11 +329,12 @@ int TakeRaceScreenshot(const ScreenshotOptions& options, std::ostream& out, std:
     config.resizable = false;
     config.vsync = false;
     RaceDisplay display;
-    bool noWindow = false;
-    if (const int code = display.Open(engine, config, false, err, noWindow); code != 0) {
-        if (noWindow) err << "nitrolap: cannot open the window to draw in: " << display.why << "\n";
+    if (!display.OpenWindow(config)) {
+        err << "nitrolap: cannot open the window to draw in: " << display.why << "\n";
         return 1;
     }
+    if (const int code = display.Attach(engine, false, err); code != 0) return code;
+    PlayerSeat{options.touch}.Take(engine, err);
     // Frames only record where things stand; the one picture is drawn at the end.
     display.renderer->SetDeferred(true);
     // The view is chosen one frame before the picture, so that frame places it (the countdown has

@@ -28,6 +28,8 @@ struct WindowedRaceOptions {
     bool closeWhenEnded = false;
     int64_t maxPictures = 0;        // 0: no limit (see WindowedRunner)
     std::function<double()> clock;  // empty: the wall clock
+    // After each game frame, with the race's engine (tests watch the race and play the player's part).
+    std::function<void(Engine&)> afterFrame;
 };
 
 // Runs the race in a window and prints the results as the headless race does (when the race ends, or
@@ -48,6 +50,7 @@ struct ScreenshotOptions {
     int height = 720;              ///< px
     std::string camera = "chase";  // chase, first-person, cinematic or orbit
     bool drawInterface = true;     // false: the scene alone, every canvas left out
+    bool touch = false;            // the phone's on-screen controls, as `nitrolap race --touch` shows them
     // Called with the race's engine just before the picture is drawn (tests read the scene's layout).
     std::function<void(Engine&)> beforePicture;
 };
