@@ -205,7 +205,7 @@ TEST(SdlInputBackendTest, PadButtonsSticksAndTriggersReadAsTheGameExpects) {
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 2000);
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTY, -2000);
     pad.SetAxis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
-    pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    pad.SetTrigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
     window.Pump();
     InputFrame f = Poll(input);
     EXPECT_TRUE(PadHeld(f, 1, PadButton::A));

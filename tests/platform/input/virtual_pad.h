@@ -4,7 +4,7 @@
 //
 //   SdlDeviceWindow window;                  // the window starts the pad and sensor subsystems
 //   VirtualPad pad;
-//   pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+//   pad.SetTrigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
 //   window.Pump();
 #pragma once
 
@@ -64,6 +64,8 @@ class VirtualPad {
         id = SDL_JoystickGetDeviceInstanceID(index);
         joystick_ = SDL_JoystickOpen(index);
         EXPECT_TRUE(joystick_) << SDL_GetError();
+        SetTrigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+        SetTrigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
     }
     ~VirtualPad() { Unplug(); }
     VirtualPad(const VirtualPad&) = delete;
@@ -72,8 +74,14 @@ class VirtualPad {
     void SetButton(SDL_GameControllerButton button, bool down) {
         if (joystick_) SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
     }
+    // A stick: -32768..32767.
     void SetAxis(SDL_GameControllerAxis axis, Sint16 value) {
         if (joystick_) SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+    }
+    // A trigger, 0 (released) to 1. The device's trigger axes span the whole range, as a real pad's do:
+    // released is the bottom of it, not the middle.
+    void SetTrigger(SDL_GameControllerAxis axis, float amount) {
+        SetAxis(axis, static_cast<Sint16>(-32768 + static_cast<int>(amount * 65535)));
     }
     void Unplug() {
         if (!joystick_) return;
