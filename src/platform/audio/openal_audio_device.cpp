@@ -32,6 +32,8 @@ constexpr int kMaxStreamBuffers = 16;
 constexpr float kKeepVoiceBonus = 1.25f;
 // Without a listener in the scene, looking for one again every frame would walk every object.
 constexpr int kListenerRetryFrames = 15;
+// Quieter than this (-80 dB) is silence: a skid loop at volume 0 or a nitro loop faded out needs no voice.
+constexpr float kInaudible = 1e-4f;
 // Dead clips' buffers are given back to the card this often.
 constexpr int kPruneFrames = 300;
 
@@ -499,7 +501,8 @@ struct OpenAlAudioDevice::Impl {
         if (!std::isfinite(scale)) scale = 0;
         s.loudness = src.mute ? 0 : device.groupVolume(src.outputGroup) * src.volume() * scale * attenuation;
         s.panPosition = pan;
-        s.wanted = !s.paused && !s.finished && src.pitch > 0 && s.loudness > 0 && src.isActiveAndEnabled();
+        s.wanted =
+            !s.paused && !s.finished && src.pitch > 0 && s.loudness > kInaudible && src.isActiveAndEnabled();
     }
 
     void Prune() {

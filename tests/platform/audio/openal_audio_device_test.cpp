@@ -167,6 +167,23 @@ TEST_F(OpenAlDeviceTest, PositionedSoundsPanWithTheListenerAndFadeWithDistance) 
     }
     ears_->transform()->SetEulerAngles({0, 0, 0});
 
+    // Half positioned is half way: less to one side than fully positioned, and less attenuated.
+    double rightOverLeft[3], level3[3];
+    const float blends[] = {0, 0.5f, 1};
+    for (int i = 0; i < 3; ++i) {
+        AudioSource* s = Source("Car", saw_.get(), {10, 0, 0}, blends[i]);
+        s->Play();
+        Mix(kFrame);
+        const auto mix = Mix(0.2f);
+        rightOverLeft[i] = Rms(mix, 2, 1) / Rms(mix, 2, 0);
+        level3[i] = Rms(mix, 2, 0) + Rms(mix, 2, 1);
+        Destroy(s->gameObject());
+    }
+    EXPECT_GT(rightOverLeft[1], rightOverLeft[0] * 1.1);
+    EXPECT_LT(rightOverLeft[1], rightOverLeft[2] / 1.1);
+    EXPECT_LT(level3[1], level3[0]);
+    EXPECT_GT(level3[1], level3[2]);
+
     // minDistance / distance between the two distances, nothing more beyond maxDistance.
     double level[4];
     const float distances[] = {2, 8, 40, 80};
@@ -352,9 +369,14 @@ TEST_F(OpenAlDeviceTest, WithMoreSoundsThanVoicesTheImportantOnesKeepTheirs) {
     music->SetVolume(0.05f);  // quiet, but music all the same
     std::vector<AudioSource*> cars;
     for (float z : {2.0f, 4.0f, 8.0f, 16.0f}) cars.push_back(Source("Car", saw_.get(), {0, 0, z}, 1));
+    // A skid loop at volume 0 runs all the time and is closest of all, but silence needs no voice.
+    AudioSource* skid = Source("Skid", saw_.get(), {0, 0, 0.5f}, 1);
+    skid->SetVolume(0);
+    skid->Play();
     music->Play();
     for (AudioSource* c : cars) c->Play();
     Mix(kFrame);
+    EXPECT_FALSE(dev.HasVoice(*skid));
     auto voiced = [&] {
         std::vector<int> v;
         for (size_t i = 0; i < cars.size(); ++i)
@@ -363,7 +385,7 @@ TEST_F(OpenAlDeviceTest, WithMoreSoundsThanVoicesTheImportantOnesKeepTheirs) {
     };
     EXPECT_TRUE(dev.HasVoice(*music));
     EXPECT_EQ(voiced(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(dev.soundCount(), 5);
+    EXPECT_EQ(dev.soundCount(), 6);
 
     // The far car comes up close and takes the voice of the one now furthest among the heard.
     cars[3]->transform()->SetPosition({0, 0, 1});
