@@ -42,8 +42,17 @@ HANDLING = {
 }
 GRIP = {1: 1.0, 2: 0.97, 3: 1.04, 4: 1.06}  # sideways friction stiffness of every tyre
 
-GENERATED = {"Model", "Dashboard", "BrakeLights"}  # BrakeLights: an older base kept it beside the body
+GENERATED = {"Model", "Dashboard", "BrakeLights", "WaypointArrow"}  # BrakeLights: an older base kept it beside the body
 WHEEL_SIDE = {1: "L", 2: "R", 3: "L", 4: "R"}  # FL, FR, RL, RR
+
+# Each car's engine (tools/make_sounds.py): the hatchback's buzzy four, the heavy RWD's V8, the light
+# RWD's turbo and the FWD's rough rally engine. Nitro and the crashes are shared.
+ENGINE = {1: "Engine_FourCylinder", 2: "Engine_V8", 3: "Engine_Turbo", 4: "Engine_Rally"}
+SOUNDS = "Sounds/Vehicles/"
+CRASHES = [SOUNDS + "Crash_Light", SOUNDS + "Crash_Medium", SOUNDS + "Crash_Heavy"]
+# The engine and skid sources are heard at full volume within this distance: the chase camera sits some
+# 5 m behind its own car's engine, so the player's car is loud but not deafening.
+SOURCE_MIN_DISTANCE = 3  # m
 
 # The computer driver's tuning on every car: its sensor rays at the middle of the body, not on the road.
 AI = {"sensorHeight": 0.8}
@@ -143,6 +152,9 @@ def build(base, n):
             f["enableNitro"] = True
             f["brakelightGroup"] = {"ref": "BrakeLights"}
             f["steeringWheel"] = {"ref": "SteeringWheel"}
+            f["engineSound"] = SOUNDS + ENGINE[n]
+            f["nitroSound"] = SOUNDS + "Nitro"
+            f["crashSounds"] = list(CRASHES)
         elif c["type"] == "PlayerControl":
             f["inputType"] = "Desktop"  # keyboard or game pad; phone builds switch their cars to Mobile
         elif c["type"] == "Statistics":
@@ -162,6 +174,9 @@ def build(base, n):
         for c in ch.get("components", []):
             if c["type"] == "WheelCollider":
                 c["fields"]["sidewaysFriction"]["stiffness"] = GRIP[n]
+            if c["type"] == "AudioSource":
+                # The engine, the nitro and each wheel's skid loop: looping, fully positioned sources.
+                c["fields"].update({"loop": True, "spatialBlend": 1, "minDistance": SOURCE_MIN_DISTANCE})
     children.append(model(n))
     # The dashboard's speed and gear read-outs, which the race interface finds by name.
     children.append({"name": "Dashboard", "layer": "Vehicle", "position": [0.35, 0.95, 0.6], "children": [

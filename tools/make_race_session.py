@@ -451,6 +451,18 @@ minimap_camera = camera("MinimapCamera", "minimapCamera", 1,
 minimap_camera["rotation"] = [90, 0, 0]
 
 
+# The race's cues, the named sounds the menu and the race ask for, and the music (tools/make_sounds.py).
+# The music waits for the countdown to end: the beeps and "GO!" are heard on their own.
+SOUND_MANAGER = dict(
+    defaultSounds={"countdownSound": "Sounds/Race/Countdown", "startRaceSound": "Sounds/Race/Go",
+                   "checkpointSound": "Sounds/Race/Checkpoint", "speedTrapSound": "Sounds/Race/SpeedTrap"},
+    additionalGameSounds=[{"soundName": name, "sound": "Sounds/UI/" + name}
+                          for name in ("Button", "Buy", "Change", "Air")],
+    musicStart="AfterCountdown",
+    backgroundMusic=["Music/Race_1", "Music/Race_2"],
+)
+
+
 session = obj("RaceSession", ui=False, children=[
     obj("RaceManager", [comp("RaceManager", racerName="Race/Markers/RacerName",
                              playerPointer="Race/Markers/PlayerPointer",
@@ -460,7 +472,7 @@ session = obj("RaceSession", ui=False, children=[
     obj("RankManager", [comp("RankManager")], ui=False),
     obj("GameManager", [comp("GameManager")], ui=False),
     obj("ModifiedManager", [comp("ModifiedRace"), comp("reward", rewardText=ref("rewardText"))], ui=False),
-    obj("SoundManager", [comp("AudioSource"), comp("SoundManager")], ui=False),
+    obj("SoundManager", [comp("AudioSource"), comp("SoundManager", **SOUND_MANAGER)], ui=False),
     obj("CameraManager", [comp("CameraManager", startingGridCamera=ref("gridCamera"),
                                 playerCamera=ref("playerCamera"), cinematicCamera=ref("cinematicCamera"),
                                 minimapCamera=ref("minimapCamera"))], ui=False, children=[

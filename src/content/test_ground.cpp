@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/engine.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr const char* kAsphaltTexture = "Textures/Asphalt";
 constexpr const char* kGrassTexture = "Textures/Grass";
 constexpr const char* kAsphaltMaterial = "PhysicMaterials/Asphalt";
+constexpr const char* kSkidOnRoad = "Sounds/Vehicles/Skid_Asphalt";
+constexpr const char* kSkidOffRoad = "Sounds/Vehicles/Skid_Dirt";
 
 // Static ground pieces sit on the "Ground" layer, which the cars' ground rays look for.
 void PutOnGround(GameObject* object) {
@@ -156,18 +159,24 @@ bool BuildTestGround(Engine& engine, TestGround& out, std::string* error, const 
     tarmac.surfaceType = SurfaceManager::SurfaceType::OnRoad;
     tarmac.physicMaterial.Set(road, kAsphaltMaterial);
     tarmac.allowSkidmark = true;
+    // Skid loops are optional: a missing clip is logged by the loader and that surface stays quiet.
+    AudioClip* squeal = engine.resources().Load<AudioClip>(kSkidOnRoad);
+    AudioClip* scrub = engine.resources().Load<AudioClip>(kSkidOffRoad);
+    if (squeal) tarmac.skidSound.Set(squeal, kSkidOnRoad);
     surfaces->physicMaterialSurface = {tarmac};
     SurfaceManager::TerrainSurface paint;
     paint.surfaceName = "Asphalt";
     paint.surfaceType = SurfaceManager::SurfaceType::OnRoad;
     paint.texture.Set(asphalt, kAsphaltTexture);
     paint.allowSkidmark = true;
+    if (squeal) paint.skidSound.Set(squeal, kSkidOnRoad);
     SurfaceManager::TerrainSurface lawn;
     lawn.surfaceName = "Grass";
     lawn.surfaceType = SurfaceManager::SurfaceType::OffRoad;
     lawn.texture.Set(grass, kGrassTexture);
     lawn.allowSkidmark = true;
     lawn.isPenaltySurface = true;
+    if (scrub) lawn.skidSound.Set(scrub, kSkidOffRoad);
     surfaces->terrainSurfaceTypes = {paint, lawn};
     out.surfaceManager = surfaces;
 

@@ -511,23 +511,29 @@ bool BuildTrackScene(const TrackDefinition& def, Json& scene, std::string* error
     // ---- the surface table ---------------------------------------------------------------------------
     Json materialSurfaces = Json::array();
     std::sort(usedSurfaces.begin(), usedSurfaces.end());
+    // Tyres squeal on the road and scrub through grit off it.
+    constexpr const char* kSkidOnRoad = "Sounds/Vehicles/Skid_Asphalt";
+    constexpr const char* kSkidOffRoad = "Sounds/Vehicles/Skid_Dirt";
     for (int s : usedSurfaces) {
         const TrackSurface& t = TrackSurfaces()[static_cast<size_t>(s)];
-        materialSurfaces.push_back(
-            {{"surfaceName", t.name},
-             {"surfaceType", t.type == SurfaceManager::SurfaceType::OnRoad ? "OnRoad" : "OffRoad"},
-             {"physicMaterial", t.physicMaterial},
-             {"allowSkidmark", true},
-             {"isPenaltySurface", t.isPenaltySurface}});
+        const bool onRoad = t.type == SurfaceManager::SurfaceType::OnRoad;
+        materialSurfaces.push_back({{"surfaceName", t.name},
+                                    {"surfaceType", onRoad ? "OnRoad" : "OffRoad"},
+                                    {"physicMaterial", t.physicMaterial},
+                                    {"skidSound", onRoad ? kSkidOnRoad : kSkidOffRoad},
+                                    {"allowSkidmark", true},
+                                    {"isPenaltySurface", t.isPenaltySurface}});
     }
     Json terrainSurfaces = Json::array({{{"surfaceName", "Grass"},
                                          {"surfaceType", "OffRoad"},
                                          {"texture", "Textures/Grass"},
+                                         {"skidSound", kSkidOffRoad},
                                          {"allowSkidmark", true},
                                          {"isPenaltySurface", true}},
                                         {{"surfaceName", "Asphalt"},
                                          {"surfaceType", "OnRoad"},
                                          {"texture", "Textures/Asphalt"},
+                                         {"skidSound", kSkidOnRoad},
                                          {"allowSkidmark", true},
                                          {"isPenaltySurface", false}}});
     objects.push_back({{"name", "Track"},

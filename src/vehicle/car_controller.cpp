@@ -481,7 +481,7 @@ void Car_Controller::OnCollisionEnter(const Collision& collision) {
     float volume = Mathf::Clamp01((currentSpeed - 5) / 95);
     for (const ContactPoint& contact : collision.contacts) {
         if (!SoundManager::instance || crashSounds.empty()) continue;
-        int pick = Random::Range(0, static_cast<int>(crashSounds.size()));
+        int pick = crashSoundPicks_.Range(0, static_cast<int>(crashSounds.size()));
         SoundManager::instance->PlayClip(crashSounds[static_cast<size_t>(pick)].get(), contact.point, volume,
                                          1);
     }

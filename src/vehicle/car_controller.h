@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/random.h"
 #include "platform/scene/asset_ref.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/component_macros.h"
@@ -132,6 +133,9 @@ class Car_Controller : public Behaviour {
 
     // Without a body and four wheel colliders there is nothing to drive; the car stays inert.
     bool ready_ = false;
+    // Crash clips are picked from a sequence of their own: a draw from the race's random numbers would
+    // make a car with crash sounds race differently from one without.
+    RandomGenerator crashSoundPicks_{0xC4A54};
 };
 
 NL_ENUM(Car_Controller::Propulsion, RWD, FWD)

@@ -404,6 +404,10 @@ TEST_F(WheelsOnTestGround, OffRoadAboveFiveMetresPerSecondLaysMarksAndPlaysTheSk
         Vector3 start = c.at;
         start.z = z;
         z += 18;  // every cart drives its own stretch, so marks never join up between cases
+        // The ground's own skid clips would hand a source without one something to play.
+        const auto surfaces = ground.surfaceManager->terrainSurfaceTypes;
+        if (!c.withClip)
+            for (auto& e : ground.surfaceManager->terrainSurfaceTypes) e.skidSound = {};
         Cart cart = MakeCart(start, c.withAudio, c.withClip);
         Drive(cart, Vector3::zero, 25);  // settle on the suspension
         ASSERT_TRUE(cart.wheel->isGrounded());
@@ -434,6 +438,7 @@ TEST_F(WheelsOnTestGround, OffRoadAboveFiveMetresPerSecondLaysMarksAndPlaysTheSk
                 EXPECT_EQ(cart.audio->volume(), 0);
             }
         }
+        ground.surfaceManager->terrainSurfaceTypes = surfaces;
         engine.DestroyImmediate(cart.body->gameObject());
     }
 }
