@@ -271,13 +271,13 @@ SdlInputBackend::SdlInputBackend() {
 
 SdlInputBackend::~SdlInputBackend() {
     SDL_DelEventWatch(Watch, this);
-    // By id, not by handle: when the window has already stopped the subsystems they are closed, and the
-    // lookups find nothing.
+    // By id, not by handle: when the window has already stopped the subsystems, they are closed already.
     for (const Pad& p : pads_)
         if (p.device >= 0) ClosePad(p.device);
     for (int32_t device : padsToClose_) ClosePad(device);
-    for (int32_t id : accelerometers_)
-        if (SDL_Sensor* sensor = SDL_SensorFromInstanceID(id)) SDL_SensorClose(sensor);
+    if (SDL_WasInit(SDL_INIT_SENSOR))
+        for (int32_t id : accelerometers_)
+            if (SDL_Sensor* sensor = SDL_SensorFromInstanceID(id)) SDL_SensorClose(sensor);
 }
 
 bool SdlInputBackend::IsOurAccelerometer(int32_t sensor) const {
@@ -338,6 +338,7 @@ void SdlInputBackend::AccelerationChanged(Vector3 g) {
 }
 
 void SdlInputBackend::ClosePad(int32_t device) {
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;  // stopped, and every pad closed with it
     if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(device)) SDL_GameControllerClose(pad);
 }
 
