@@ -86,12 +86,6 @@ class RaceDisplay {
     bool inputInstalled_ = false;
 };
 
-// The sound card for the race in the window; headless races stay on the silent null device.
-std::unique_ptr<AudioDevice> OpenWindowSound() {
-    // The OpenAL output is not linked in yet: the race plays on the null device until it is.
-    return std::make_unique<NullAudioDevice>();
-}
-
 // With --watch the player's car is the computer's too, and the window says so.
 void ShowComputerDriverNote(Engine& engine) {
     GameObject* root = engine.CreateGameObject("ComputerDriverNote");
@@ -166,8 +160,9 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
     }
     if (const int code = display.Attach(engine, true, err); code != 0) return code;
     PlayerSeat{options.touch}.Take(engine, err);
-    // The sound card is chosen once, before the race's first sound.
-    SetAudioDevice(engine, OpenWindowSound());
+    // The sound card is chosen once, before the race's first frame makes a sound; a machine without one
+    // races in silence (one message). Headless races stay on the null device.
+    SetAudioDevice(engine, OpenSoundOutput());
     if (!race.playerDrives) ShowComputerDriverNote(engine);
 
     bool reported = false;

@@ -3,7 +3,9 @@
 // and the respawn answer as a player expects.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera/camera_manager.h"
@@ -23,6 +26,7 @@
 #include "effects/ui_button.h"
 #include "platform/app/windowed_runner.h"
 #include "platform/audio/audio_device.h"
+#include "platform/audio/openal_audio_device.h"
 #include "platform/core/time.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/texture2d.h"
@@ -248,10 +252,14 @@ TEST(WindowedPlayerTest, RespawnPauseCameraAndLookKeysAnswerInTheWindow) {
             case 0:
                 keys.Hold(SDLK_UP, true);
                 break;
-            case 100:
+            case 100: {
+                auto* card = dynamic_cast<OpenAlAudioDevice*>(&Audio(engine));
+                expect(card != nullptr, "the race in the window plays through OpenAL");
+                expect(card && card->soundCount() > 0, "the race's sounds reach the sound card");
                 expect(camera->index == -1, "the chase view before switching");
                 keys.Tap(SDLK_v);
                 break;
+            }
             case 102:
                 expect(camera->index == 0, "V moves the player camera to the car's first mount");
                 keys.Hold(SDLK_q, true);
@@ -452,6 +460,90 @@ TEST(WindowedPlayerTest, TouchModeShowsThePedalsAndAClickOnTheAcceleratorDrives)
     ASSERT_TRUE(pressed) << "no accelerator on the screen";
     EXPECT_TRUE(bound) << "the accelerator on the screen is not the one the car reads";
     EXPECT_GT(kmhAtThree, 30) << "3 s on the on-screen accelerator";
+}
+
+// ---- the phone's controls in a picture ----
+
+struct ScreenArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels from the top-left, ends exclusive
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+ScreenArea AreaOnScreen(GameObject* element, int width, int height) {
+    auto* rt = element ? element->GetComponent<RectTransform>() : nullptr;
+    Canvas* canvas = element ? element->GetComponentInParent<Canvas>() : nullptr;
+    if (!rt || !canvas) return {};
+    Canvas* root = canvas->rootCanvas();
+    root->SetScreenSize(width, height);
+    const float s = root->effectiveScaleFactor();
+    const Rect r = rt->canvasRect();
+    ScreenArea a;
+    a.x0 = std::clamp(static_cast<int>(std::ceil(r.x * s)), 0, width);
+    a.x1 = std::clamp(static_cast<int>(std::floor((r.x + r.width) * s)), 0, width);
+    a.y0 = std::clamp(height - static_cast<int>(std::floor((r.y + r.height) * s)), 0, height);
+    a.y1 = std::clamp(height - static_cast<int>(std::ceil(r.y * s)), 0, height);
+    return a;
+}
+
+std::unique_ptr<Texture2D> LoadShot(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    return Texture2D::FromPng(bytes.data(), bytes.size(), error);
+}
+
+// The share of the area's pixels that two pictures show clearly apart.
+double ShareApart(const Texture2D& a, const Texture2D& b, ScreenArea area) {
+    int apart = 0, all = 0;
+    for (int y = area.y0; y < area.y1; ++y)
+        for (int x = area.x0; x < area.x1; ++x) {
+            const Color32 p = a.GetPixel(x, y), q = b.GetPixel(x, y);
+            apart += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60 ? 1 : 0;
+            ++all;
+        }
+    return all ? static_cast<double>(apart) / all : 0;
+}
+
+TEST(WindowedPlayerTest, TheTouchPictureShowsThePedalsOverAnUnchangedRace) {
+    UseHiddenDevices();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("nitrolap_touchshot_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const int w = 320, h = 180;
+    ScreenArea gas, brake;
+    std::string pictures[2];
+    for (bool touch : {true, false}) {
+        ScreenshotOptions o;
+        o.race.track = "Twin Loop";
+        o.race.laps = 1;
+        o.race.opponents = 1;
+        o.race.progress = false;
+        o.touch = touch;
+        o.at = 3;  // after the fade from black
+        o.width = w;
+        o.height = h;
+        o.file = (dir / (touch ? "touch.png" : "desktop.png")).string();
+        pictures[touch ? 0 : 1] = o.file;
+        if (touch)
+            o.beforePicture = [&](Engine&) {
+                UIButton* g = ShownButton(UIButton::ButtonAction::Accelerate);
+                UIButton* b = ShownButton(UIButton::ButtonAction::Brake);
+                gas = AreaOnScreen(g ? g->gameObject() : nullptr, w, h);
+                brake = AreaOnScreen(b ? b->gameObject() : nullptr, w, h);
+            };
+        std::ostringstream out, err;
+        ASSERT_EQ(TakeRaceScreenshot(o, out, err), 0) << err.str();
+    }
+    const auto touch = LoadShot(pictures[0]), desktop = LoadShot(pictures[1]);
+    ASSERT_TRUE(touch && desktop);
+    for (const auto& [area, what] : {std::pair{gas, "accelerator"}, std::pair{brake, "brake"}}) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(area.empty()) << "no " << what << " pedal shown on the screen";
+        EXPECT_GT(ShareApart(*touch, *desktop, area), 0.6) << "the " << what << " pedal is not drawn";
+    }
+    // The race behind the pedals is the same race: the middle of the picture, the player's car, matches.
+    EXPECT_LT(ShareApart(*touch, *desktop, {w * 3 / 8, h / 2, w * 5 / 8, h * 7 / 8}), 0.02);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

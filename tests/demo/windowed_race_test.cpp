@@ -36,6 +36,8 @@ namespace {
 
 void UseOffscreenDriver() {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The race in a window plays through OpenAL: never through the machine's sound card.
+    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
 HeadlessRaceOptions ShortRace() {
@@ -346,9 +348,10 @@ TEST(RaceScreenshotTest, TheOrbitCameraCirclesThePlayersCar) {
     const auto dir = TempFolder("orbit");
     const std::string file = (dir / "orbit.png").string();
     std::string output;
-    EXPECT_EQ(RunCommand("race --track \"Twin Loop\" --at 0.5 --size 160x90 --camera orbit --screenshot " + file,
-                         output),
-              0)
+    EXPECT_EQ(
+        RunCommand("race --track \"Twin Loop\" --at 0.5 --size 160x90 --camera orbit --screenshot " + file,
+                   output),
+        0)
         << output;
     EXPECT_TRUE(std::filesystem::exists(file)) << output;
     std::filesystem::remove_all(dir);
