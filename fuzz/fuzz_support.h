@@ -3,8 +3,10 @@
 // <name>_target.h, so the regression test replays kept inputs through exactly the same code.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,20 @@ inline void QuietLog() {
         return true;
     }();
     (void)once;
+}
+
+// The first non-finite number in a document, as its JSON pointer; empty when there is none.
+inline std::string NonFiniteNumber(const nlohmann::json& j, const std::string& at) {
+    if (j.is_number_float()) return std::isfinite(j.get<double>()) ? std::string() : at.empty() ? "/" : at;
+    if (j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i)
+            if (std::string bad = NonFiniteNumber(j[i], at + "/" + std::to_string(i)); !bad.empty())
+                return bad;
+    } else if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::string bad = NonFiniteNumber(it.value(), at + "/" + it.key()); !bad.empty()) return bad;
+    }
+    return {};
 }
 
 }  // namespace nl::fuzz

@@ -26,7 +26,10 @@ inline void FuzzScene(Engine& engine, const uint8_t* data, size_t size) {
     if (isTemplate) {
         GameObject* root = reader.ReadTemplate(doc, {});
         if (root) {
-            Json written = WriteObjectJson(root);
+            // JSON has no infinities: one in the object read is a number that did not fit its field.
+            const Json written = WriteObjectJson(root);
+            if (std::string bad = NonFiniteNumber(written, ""); !bad.empty())
+                Broken("every field read from a document holds a finite number", bad);
             (void)written.dump();
             engine.DestroyImmediate(root);
         } else {

@@ -40,19 +40,6 @@ inline void Fill(const std::string& path, const uint8_t* data, size_t size) {
     }
 }
 
-// The first non-finite number in a document, as its JSON pointer; empty when there is none.
-inline std::string NonFinite(const nlohmann::json& j, const std::string& at) {
-    if (j.is_number_float()) return std::isfinite(j.get<double>()) ? std::string() : at.empty() ? "/" : at;
-    if (j.is_array()) {
-        for (size_t i = 0; i < j.size(); ++i)
-            if (std::string bad = NonFinite(j[i], at + "/" + std::to_string(i)); !bad.empty()) return bad;
-    } else if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (std::string bad = NonFinite(it.value(), at + "/" + it.key()); !bad.empty()) return bad;
-    }
-    return {};
-}
-
 }  // namespace track_detail
 
 // One input; a broken promise goes to Broken().
@@ -80,7 +67,7 @@ inline void FuzzTrack([[maybe_unused]] Engine& engine, const uint8_t* data, size
         Broken("a track file the reader takes also builds", error);
     Expect(std::isfinite(info.length) && info.length > 0 && info.pathNodes > 0,
            "a built track has a length and path nodes");
-    if (std::string bad = NonFinite(scene, ""); !bad.empty())
+    if (std::string bad = NonFiniteNumber(scene, ""); !bad.empty())
         Broken("a built track's scene holds only finite numbers", bad);
 }
 

@@ -80,9 +80,9 @@ TEST_F(CameraManagerTest, CreationMakesTheOnlyListenerAndListsTheCamerasInOrder)
     EXPECT_EQ(Listeners()[0], manager->audioListener.get());
 
     ASSERT_EQ(manager->cameraList.size(), 3u);
-    EXPECT_EQ(manager->cameraList[0], grid);
-    EXPECT_EQ(manager->cameraList[1], player);
-    EXPECT_EQ(manager->cameraList[2], cinematic);
+    EXPECT_EQ(manager->cameraList[0].get(), grid);
+    EXPECT_EQ(manager->cameraList[1].get(), player);
+    EXPECT_EQ(manager->cameraList[2].get(), cinematic);
 }
 
 TEST_F(CameraManagerTest, ActivatingACameraSwitchesTheOthersOffAndCarriesTheListenerAtZeroOffset) {
@@ -124,7 +124,7 @@ TEST_F(CameraManagerTest, AMissingCameraIsLeftOutAndActivatingItSwitchesNothingO
     // The same camera twice is listed once.
     CameraManager* manager = MakeManager(nullptr, player, player);
     ASSERT_EQ(manager->cameraList.size(), 1u);
-    EXPECT_EQ(manager->cameraList[0], player);
+    EXPECT_EQ(manager->cameraList[0].get(), player);
 
     manager->cinematicCamera = cinematic;  // set after creation: not a switchable camera
     manager->ActivatePlayerCamera();

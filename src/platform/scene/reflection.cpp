@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/scene/engine.h"
 #include "platform/scene/resources.h"
@@ -143,7 +144,14 @@ bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, Rea
             ctx.Fail(ChildPath(path, i), "expected a number, got " + JsonKind(j[i]));
             return false;
         }
-        out[i] = j[i].get<float>();
+        // As for a single number: 1e300 fits the document but not a float, and would be kept as an
+        // infinity (a position at infinity sends a body's transform and the physics to NaN).
+        const double d = j[i].get<double>();
+        if (!std::isfinite(static_cast<float>(d))) {
+            ctx.Fail(ChildPath(path, i), j[i].dump() + " is too large for this field");
+            return false;
+        }
+        out[i] = static_cast<float>(d);
     }
     return true;
 }
