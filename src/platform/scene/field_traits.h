@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -79,9 +80,13 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> : PlainCopy
     static void Read(T& v, const Json& j, ReadContext& ctx, const std::string& path) {
         if (!j.is_number()) return ctx.Fail(path, "expected a number, got " + detail::JsonKind(j));
         // 1e308 fits a double but not a float: say so, rather than keep an infinity that some later
-        // message calls "inf".
-        if (const double d = j.get<double>(); std::isfinite(d) && !std::isfinite(static_cast<T>(d)))
-            return ctx.Fail(path, j.dump() + " is too large for this field");
+        // message calls "inf" (compared, not converted: a conversion out of range is undefined).
+        if (const double d = j.get<double>();
+            std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) {
+            char most[32];
+            std::snprintf(most, sizeof most, "%g", static_cast<double>(std::numeric_limits<T>::max()));
+            return ctx.Fail(path, j.dump() + " is too large for this field (at most " + most + ")");
+        }
         v = j.get<T>();
     }
     static Json Write(T v, WriteContext&) { return v; }
