@@ -28,6 +28,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/audio/openal_audio_device.h"
 #include "platform/core/time.h"
+#include "platform/input/virtual_pad.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/texture2d.h"
 #include "platform/scene/engine.h"
@@ -334,6 +335,77 @@ TEST(WindowedPlayerTest, RespawnPauseCameraAndLookKeysAnswerInTheWindow) {
     keys.Hold(SDLK_UP, false);
     EXPECT_GE(lastFrame, 252) << "the race ended before the script ran";
     for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+// ---- a game pad ----
+
+TEST(WindowedPlayerTest, APadPluggedInDuringTheRaceDrivesAndAKeyHandsBackToTheKeyboard) {
+    UseHiddenDevices();
+    // A hidden window never has the focus, which pads otherwise need.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    WindowedRaceOptions options = HiddenRace("Twin Loop");
+    options.race.maxRaceSeconds = 12;
+    RaceClock clock;
+    PlayerCar player;
+    Keyboard keys;
+    std::unique_ptr<inputtest::VirtualPad> pad;
+    float kmhAtThree = -1;
+    InputManager::InputDevice afterTrigger = InputManager::InputDevice::Keyboard;
+    InputManager::InputDevice afterKey = InputManager::InputDevice::XboxController;
+    bool pausedByStart = false, resumedByStart = false;
+    options.afterFrame = [&](Engine&) {
+        clock.Tick();
+        if (!player.car && !player.Find()) return;
+        InputManager* manager = InputManager::instance;
+        RaceManager* race = RaceManager::instance;
+        if (!manager || !race) return;
+        switch (clock.sinceGo) {
+            case 0:
+                pad = std::make_unique<inputtest::VirtualPad>();
+                pad->SetTrigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1);
+                break;
+            case 10:
+                afterTrigger = manager->inputDevice;
+                break;
+            // The window reads the pads once a picture (four frames here): each press is held for ten.
+            case 150:
+                kmhAtThree = player.kmh();
+                pad->SetTrigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+                pad->SetButton(SDL_CONTROLLER_BUTTON_START, true);
+                break;
+            case 160:
+                pausedByStart = race->_raceState == RaceManager::RaceState::Paused;
+                pad->SetButton(SDL_CONTROLLER_BUTTON_START, false);
+                break;
+            case 170:
+                pad->SetButton(SDL_CONTROLLER_BUTTON_START, true);
+                break;
+            case 180:
+                resumedByStart = race->_raceState == RaceManager::RaceState::Racing;
+                pad->SetButton(SDL_CONTROLLER_BUTTON_START, false);
+                break;
+            case 190:
+                keys.Hold(SDLK_UP, true);
+                break;
+            case 192:
+                afterKey = manager->inputDevice;
+                break;
+            default:
+                break;
+        }
+    };
+    HeadlessRaceResult result;
+    std::ostringstream err;
+    const int code = RunWindowedRace(options, result, err);
+    keys.Hold(SDLK_UP, false);
+    pad.reset();
+    ASSERT_EQ(code, 0) << err.str();
+    EXPECT_EQ(afterTrigger, InputManager::InputDevice::XboxController)
+        << "the pad's trigger did not take over";
+    EXPECT_GT(kmhAtThree, 25) << "3 s on the pad's throttle";
+    EXPECT_TRUE(pausedByStart) << "the pad's Start button pauses";
+    EXPECT_TRUE(resumedByStart) << "and resumes";
+    EXPECT_EQ(afterKey, InputManager::InputDevice::Keyboard) << "a key with the pad idle hands back";
 }
 
 // ---- a whole race ----
