@@ -1,8 +1,10 @@
 #include "platform/scene/scene_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "platform/scene/engine.h"
 #include "platform/scene/project_settings.h"
@@ -31,6 +33,15 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
 namespace {
 const char* kObjectKeys[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
                              "components", "children", "template", "overrides"};
+// Objects are built one level of children per call, and so are copied, woken and destroyed: a file
+// nested thousands deep would run out of stack (and its JSON paths alone grow with the square of the
+// depth). The game's own scenes and templates are a few levels deep.
+constexpr int kMaxObjectDepth = 64;
+
+// The templates whose instances are being built on this thread, outermost first. A template that
+// instances itself, directly or through others, would otherwise be read again inside itself until the
+// stack runs out; the chain lives only while the outermost one is read.
+thread_local std::vector<std::string> templatesBeingBuilt;
 }
 
 struct SceneFileReader::Impl final : ReadContext {
@@ -98,7 +109,13 @@ struct SceneFileReader::Impl final : ReadContext {
     }
 
     // Creates one object entry and everything below it; fields wait until every object exists.
-    GameObject* Build(const Json& entry, const std::string& path, Transform* parent, Scene* target) {
+    GameObject* Build(const Json& entry, const std::string& path, Transform* parent, Scene* target,
+                      int depth = 1) {
+        if (depth > kMaxObjectDepth) {
+            Fail(path, "objects are nested more than " + std::to_string(kMaxObjectDepth) +
+                           " deep (children of children...)");
+            return nullptr;
+        }
         if (!entry.is_object()) {
             Fail(path, "expected an object, got " + detail::JsonKind(entry));
             return nullptr;
@@ -129,7 +146,17 @@ struct SceneFileReader::Impl final : ReadContext {
             }
             std::string templatePath, error;
             if (!stringKey("template", templatePath)) return nullptr;
+            auto& chain = templatesBeingBuilt;
+            if (std::find(chain.begin(), chain.end(), templatePath) != chain.end()) {
+                std::string loop;
+                for (const std::string& t : chain) loop += "\"" + t + "\" -> ";
+                Fail(path + "/template", "the template \"" + templatePath + "\" contains itself (" + loop +
+                                             "\"" + templatePath + "\")");
+                return nullptr;
+            }
+            chain.push_back(templatePath);
             GameObject* original = eng.resources().LoadTemplate(templatePath, &error);
+            chain.pop_back();
             if (!original) {
                 Fail(path + "/template", error);
                 return nullptr;
@@ -191,7 +218,8 @@ struct SceneFileReader::Impl final : ReadContext {
                 return nullptr;
             }
             for (size_t i = 0; i < kids.size(); ++i)
-                if (!Build(kids[i], detail::ChildPath(path + "/children", i), go->transform_, target)) return nullptr;
+                if (!Build(kids[i], detail::ChildPath(path + "/children", i), go->transform_, target, depth + 1))
+                    return nullptr;
         }
         return go;
     }
