@@ -25,6 +25,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "race/race_manager.h"
@@ -86,28 +87,86 @@ class RaceDisplay {
     bool inputInstalled_ = false;
 };
 
-// With --watch the player's car is the computer's too, and the window says so.
-void ShowComputerDriverNote(Engine& engine) {
-    GameObject* root = engine.CreateGameObject("ComputerDriverNote");
+// A line of text across the window, over the race's own interface, on a canvas of its own that outlives
+// restarts. `top`: under the top edge, else over the bottom edge.
+GameObject* ShowWindowNote(Engine& engine, const char* name, const std::string& words, bool top, Vector2 size,
+                           bool backing) {
+    GameObject* root = engine.CreateGameObject(name);
     engine.DontDestroyOnLoad(root);
     root->AddComponent<RectTransform>();
     auto* canvas = root->AddComponent<Canvas>();
     canvas->sortingOrder = 100;
+    GameObject* box = engine.CreateGameObject("Box");
+    auto* rect = box->AddComponent<RectTransform>();
+    box->transform()->SetParent(root->transform());
+    const float edge = top ? 1.0f : 0.0f;
+    rect->anchorMin = {0.5f, edge};
+    rect->anchorMax = {0.5f, edge};
+    rect->pivot = {0.5f, edge};
+    rect->anchoredPosition = {0, top ? -16.0f : 8.0f};
+    rect->sizeDelta = size;
+    if (backing) {
+        auto* panel = box->AddComponent<Image>();
+        panel->color = Color(0.05f, 0.06f, 0.1f, 0.6f);
+        panel->raycastTarget = false;
+    }
     GameObject* line = engine.CreateGameObject("Text");
-    auto* rect = line->AddComponent<RectTransform>();
-    line->transform()->SetParent(root->transform());
-    rect->anchorMin = {0.5f, 0};
-    rect->anchorMax = {0.5f, 0};
-    rect->pivot = {0.5f, 0};
-    rect->anchoredPosition = {0, 8};
-    rect->sizeDelta = {900, 28};
+    auto* lineRect = line->AddComponent<RectTransform>();
+    line->transform()->SetParent(box->transform());
+    lineRect->anchorMin = {0, 0};
+    lineRect->anchorMax = {1, 1};
+    lineRect->sizeDelta = {-16, -8};
     auto* text = line->AddComponent<Text>();
-    text->text = "Every car, yours too, is driven by the computer";
+    text->text = words;
     text->fontSize = 18;
-    text->alignment = TextAlign::LowerCenter;
-    text->color = Color(1, 1, 1, 0.8f);
+    text->alignment = top ? TextAlign::MiddleCenter : TextAlign::LowerCenter;
+    text->color = Color(1, 1, 1, backing ? 0.95f : 0.8f);
     text->raycastTarget = false;
+    return root;
 }
+
+// With --watch the player's car is the computer's too, and the window says so.
+void ShowComputerDriverNote(Engine& engine) {
+    ShowWindowNote(engine, "ComputerDriverNote", "Every car, yours too, is driven by the computer", false,
+                   {900, 28}, false);
+}
+
+// The keys, or the phone's pedals, told while the countdown runs and for a few seconds of racing; a
+// restarted race tells them again.
+class ControlsHint {
+  public:
+    static constexpr int kFramesAfterGo = 200;  // 4 s of racing
+
+    void Show(Engine& engine, bool touch) {
+        const char* keys =
+            "Arrows or W A S D drive    Shift nitro    Space handbrake\n"
+            "Return respawn    V camera    Q E C look    Esc pause";
+        const char* pedals = "Press the on-screen pedals and arrows with the mouse";
+        root_ = ShowWindowNote(engine, "ControlsHint", touch ? pedals : keys, true,
+                               {620, touch ? 36.0f : 60.0f}, true);
+        if (touch)
+            root_->transform()->GetChild(0)->GetComponent<RectTransform>()->anchoredPosition = {0, -80};
+    }
+
+    void AfterFrame() {
+        GameObject* root = root_.get();
+        RaceManager* race = RaceManager::instance;
+        if (!root || !race) return;
+        if (race_.get() != race) {  // a new race scene (a restart): from the countdown again
+            race_ = race;
+            framesAfterGo_ = 0;
+        }
+        if (race->raceStarted) ++framesAfterGo_;
+        const bool shown =
+            framesAfterGo_ <= kFramesAfterGo && race->_raceState != RaceManager::RaceState::Paused;
+        if (root->activeSelf() != shown) root->SetActive(shown);
+    }
+
+  private:
+    Ref<GameObject> root_;
+    Ref<RaceManager> race_;
+    int framesAfterGo_ = 0;
+};
 
 // Losing the focus pauses a running race, as the pause button would; coming back leaves it paused
 // until the player resumes.
@@ -163,7 +222,11 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
     // The sound card is chosen once, before the race's first frame makes a sound; a machine without one
     // races in silence (one message). Headless races stay on the null device.
     SetAudioDevice(engine, OpenSoundOutput());
-    if (!race.playerDrives) ShowComputerDriverNote(engine);
+    ControlsHint hint;
+    if (race.playerDrives)
+        hint.Show(engine, options.touch);
+    else
+        ShowComputerDriverNote(engine);
 
     bool reported = false;
     bool failed = false;
@@ -181,6 +244,7 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
     runner.clock = options.clock;
     runner.onFocusLost = PauseOnFocusLoss;
     runner.afterFrame = [&] {
+        hint.AfterFrame();
         if (options.afterFrame) options.afterFrame(engine);
         if (reported) return true;  // the results are out; the window stays until it is closed
         const RaceRun::Step step = run.AfterFrame(err);

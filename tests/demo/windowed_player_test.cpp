@@ -190,7 +190,7 @@ TEST(WindowedPlayerTest, TheThrottleKeyDrivesThePlayersCarAndTheComputerOnlyWith
         float kmhAtThree = -1;
         Vector3 grid;              // where the car stood when first seen
         float rolledBeforeGo = 0;  ///< m along the ground
-        bool noteShown = false, phoneShown = false, carFound = false;
+        bool noteShown = false, phoneShown = false, carFound = false, hintBeforeGo = false;
         options.afterFrame = [&](Engine&) {
             clock.Tick();
             if (!player.car) {
@@ -199,6 +199,7 @@ TEST(WindowedPlayerTest, TheThrottleKeyDrivesThePlayersCarAndTheComputerOnlyWith
             }
             if (!carFound) return;
             noteShown = noteShown || GameObject::Find("ComputerDriverNote") != nullptr;
+            if (clock.sinceGo < 0) hintBeforeGo = hintBeforeGo || GameObject::Find("ControlsHint") != nullptr;
             phoneShown = phoneShown || TouchPanelShown();
             if (clock.sinceGo < 0) {
                 // The cars drop onto the grid: only a move along the ground counts.
@@ -219,6 +220,7 @@ TEST(WindowedPlayerTest, TheThrottleKeyDrivesThePlayersCarAndTheComputerOnlyWith
         EXPECT_LE(kmhAtThree, c.maxKmh);
         EXPECT_LT(rolledBeforeGo, 0.5f) << "the car moved during the countdown";
         EXPECT_EQ(noteShown, !c.playerDrives) << "the note that the computer drives";
+        EXPECT_EQ(hintBeforeGo, c.playerDrives) << "the keys told during the countdown";
         EXPECT_FALSE(phoneShown) << "the phone's controls on a desktop without --touch";
     }
 }
@@ -258,6 +260,7 @@ TEST(WindowedPlayerTest, RespawnPauseCameraAndLookKeysAnswerInTheWindow) {
                 expect(card != nullptr, "the race in the window plays through OpenAL");
                 expect(card && card->soundCount() > 0, "the race's sounds reach the sound card");
                 expect(camera->index == -1, "the chase view before switching");
+                expect(GameObject::Find("ControlsHint"), "the keys are told in the first seconds of racing");
                 keys.Tap(SDLK_v);
                 break;
             }
@@ -289,6 +292,7 @@ TEST(WindowedPlayerTest, RespawnPauseCameraAndLookKeysAnswerInTheWindow) {
                 expect(race->_raceState == RaceManager::RaceState::Paused, "Escape pauses");
                 expect(Time::timeScale() == 0, "the pause stops time");
                 expect(Audio(engine).volume() == 0, "the pause silences the listener");
+                expect(!GameObject::Find("ControlsHint"), "the pause panel has the screen to itself");
                 break;
             case 130:
                 expect(std::abs(player.kmh() - kmhAtPause) < 1, "the car holds still while paused");
@@ -314,6 +318,8 @@ TEST(WindowedPlayerTest, RespawnPauseCameraAndLookKeysAnswerInTheWindow) {
             case 250:
                 expect(player.stats->lastPassedNode, "the car passed a node in 5 s of full throttle");
                 expect(player.kmh() > 20, "the car is moving before the respawn");
+                expect(!GameObject::Find("ControlsHint"),
+                       "the keys' hint goes after a few seconds of racing");
                 keys.Tap(SDLK_RETURN);
                 break;
             case 252:
