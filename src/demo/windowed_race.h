@@ -1,6 +1,7 @@
 // `nitrolap race` in a window: the headless race's set-up, frames and results, drawn by the OpenGL
-// renderer at the display's rate, and `--screenshot`: one picture of a moment of a race, written as a
-// PNG without any display.
+// renderer at the display's rate and heard through the sound card, with the player at the wheel (the
+// keyboard, a pad, or the phone's on-screen controls under the mouse); and `--screenshot`: one picture of
+// a moment of a race, written as a PNG without any display.
 #pragma once
 
 #include <cstdint>
