@@ -20,6 +20,10 @@
 //   its voice. Streamed clips are decoded into a short queue of buffers refilled every frame, and loop
 //   by going back to the start of the file.
 // - What a voice plays at: master volume (the listener) × group volume × source volume × one-shot scale.
+//   Sounds quieter than -80 dB (a skid loop at volume 0, a faded nitro) take no voice.
+// - The card plays in real time at the source's pitch; the source's own clock (scaled time) only says
+//   where a sound starts when it gets a voice, so a paused game's sounds play on, unheard at listener
+//   volume 0, and SetTime on a playing source is heard from its next start.
 #pragma once
 
 #include <cstdint>

@@ -380,7 +380,7 @@ TEST_F(OpenAlDeviceTest, WithMoreSoundsThanVoicesTheImportantOnesKeepTheirs) {
     auto voiced = [&] {
         std::vector<int> v;
         for (size_t i = 0; i < cars.size(); ++i)
-            if (dev.HasVoice(*cars[i])) v.push_back(static_cast<int>(i));
+            if (cars[i] && dev.HasVoice(*cars[i])) v.push_back(static_cast<int>(i));
         return v;
     };
     EXPECT_TRUE(dev.HasVoice(*music));
@@ -400,6 +400,7 @@ TEST_F(OpenAlDeviceTest, WithMoreSoundsThanVoicesTheImportantOnesKeepTheirs) {
 
     // A destroyed source gives its voice back; its events never reach a dead object.
     Destroy(cars[3]->gameObject());  // at the end of this frame; the voice is handed on the next
+    cars[3] = nullptr;
     Mix(2 * kFrame);
     EXPECT_EQ(voiced(), (std::vector<int>{0, 2}));
     EXPECT_EQ(dev.voicesInUse(), 3);
