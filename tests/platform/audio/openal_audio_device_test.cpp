@@ -426,18 +426,22 @@ TEST(OpenSoundOutputDeathTest, WithoutASoundOutputTheGameRunsSilentWithOneMessag
         ::testing::ExitedWithCode(0), "No sound output \\(.*\\): the game runs silent");
 }
 
-TEST(OpenSoundOutputTest, OpensOpenAlWhenThereIsAnOutput) {
-    // The test run's null output is an output like any other for the library.
-    if (const char* drivers = std::getenv("ALSOFT_DRIVERS"); !drivers || std::string(drivers) != "null")
-        GTEST_SKIP() << "needs ALSOFT_DRIVERS=null, as the test run sets";
-    LogCapture log;
-    auto device = OpenSoundOutput();
-    auto* openal = dynamic_cast<OpenAlAudioDevice*>(device.get());
-    ASSERT_NE(openal, nullptr);
-    EXPECT_GT(openal->voiceCount(), 0);
-    EXPECT_EQ(log.size(), 0u);
-    float samples[2];
-    EXPECT_FALSE(openal->RenderLoopback(samples, 1)) << "a sound card is not mixed on request";
+TEST(OpenSoundOutputDeathTest, OpensOpenAlWhenThereIsAnOutput) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // OpenAL's own null output is an output like any other for the library.
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            LogCapture log;
+            auto device = OpenSoundOutput();
+            auto* openal = dynamic_cast<OpenAlAudioDevice*>(device.get());
+            float samples[2];
+            // A sound card is not mixed on request.
+            const bool ok =
+                openal && openal->voiceCount() > 0 && log.size() == 0 && !openal->RenderLoopback(samples, 1);
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
