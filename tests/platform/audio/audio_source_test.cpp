@@ -197,7 +197,8 @@ TEST_F(AudioSourceTest, LoadsFromASceneFileWithItsClipAndCopiesWithInstantiate) 
 
     Json doc = Json::parse(R"({"objects": [{"name": "Car", "components": [{"type": "AudioSource", "fields": {
         "clip": "Sounds/Idle", "loop": true, "volume": 4, "pitch": 1.5, "spatialBlend": 1,
-        "minDistance": 2, "maxDistance": 50, "playOnAwake": true, "mute": false}}]}]})");
+        "minDistance": 2, "maxDistance": 50, "playOnAwake": true, "mute": false, "outputGroup": "Music",
+        "priority": 10}}]}]})");
     std::string error;
     ASSERT_TRUE(engine().sceneManager().LoadSceneFromJson(doc, "Track", &error)) << error;
     auto* s = FindObjectOfType<AudioSource>();
@@ -215,6 +216,8 @@ TEST_F(AudioSourceTest, LoadsFromASceneFileWithItsClipAndCopiesWithInstantiate) 
     EXPECT_FLOAT_EQ(copy->pitch, 1.5f);
     EXPECT_FLOAT_EQ(copy->minDistance, 2);
     EXPECT_FLOAT_EQ(copy->maxDistance, 50);
+    EXPECT_EQ(copy->outputGroup, AudioGroup::Music);
+    EXPECT_EQ(copy->priority, 10);
     EXPECT_TRUE(copy->isPlaying());
 
     Json bad = Json::parse(R"({"objects": [{"name": "Car", "components": [{"type": "AudioSource", "fields": {
