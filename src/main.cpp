@@ -94,9 +94,10 @@ int RunRace(nl::CommandLine& cli) {
     for (const char* shotOnly : {"at", "camera"})
         if (cli.Has(shotOnly) && !screenshot) return UsageError(std::string("--") + shotOnly + " goes with --screenshot");
     if (screenshot || headless)
-        for (const char* windowOnly : {"no-vsync", "fullscreen", "touch", "watch"})
+        for (const char* windowOnly : {"no-vsync", "fullscreen", "watch"})
             if (cli.Has(windowOnly))
                 return UsageError(std::string("--") + windowOnly + " is for the race in a window");
+    if (headless && cli.Has("touch")) return UsageError("--touch is for the race in a window or the screenshot");
     if (headless && cli.Has("size")) return UsageError("--size is for the window or the screenshot");
     nl::HeadlessRaceOptions options;
     long long seed = 1, laps = options.laps, opponents = options.opponents;
@@ -127,6 +128,7 @@ int RunRace(nl::CommandLine& cli) {
         shot.width = width;
         shot.height = height;
         shot.camera = cli.Value("camera").value_or(shot.camera);
+        shot.touch = cli.Has("touch");
         if (auto at = cli.Value("at")) {
             char* end = nullptr;
             shot.at = std::strtod(at->c_str(), &end);

@@ -53,6 +53,7 @@ struct HeadlessRaceResult {
     double raceSeconds = 0;     ///< s of game time simulated
     double startupSeconds = 0;  ///< s of wall time from the start to the first frame run (loading the track)
     bool ended = false;         // every racer finished or was knocked out (or the time trial's laps ran)
+    bool playerDrove = false;   // the player's car was the player's, not the computer's
     std::vector<HeadlessRacerResult> racers;
 };
 

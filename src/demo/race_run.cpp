@@ -429,6 +429,7 @@ void RaceRun::Collect(HeadlessRaceResult& result) {
     result = HeadlessRaceResult{};
     result.track = trackName_;
     result.type = options_.type;
+    result.playerDrove = options_.playerDrives;
     result.laps = laps_;
     result.raceSeconds = raceTime_;
     result.startupSeconds = startupSeconds_;
@@ -516,7 +517,7 @@ void PrintRaceResults(const HeadlessRaceOptions& options, const HeadlessRaceResu
             rows.push_back(std::move(row));
         }
         PrintTable(rows, out);
-        out << "\n* the player's car, driven by the computer\n";
+        out << (result.playerDrove ? "\n* the player's car\n" : "\n* the player's car, driven by the computer\n");
         if (!result.ended)
             out << "The race did not end within " << Fixed(result.raceSeconds, 0) << " s of race time.\n";
     }

@@ -176,6 +176,13 @@ void PauseOnFocusLoss() {
     RaceUI::instance->PauseResume();
 }
 
+// Stopped, not ended: nobody won, and a script waiting on the exit code must hear it.
+int TimedOut(const RaceRun& run, std::ostream& err) {
+    err << "nitrolap: the race did not end within " << static_cast<long long>(std::lround(run.raceTime()))
+        << " s of race time; the results are as the race stood\n";
+    return 1;
+}
+
 int RunFramesHeadless(RaceRun& run, std::ostream& err) {
     RaceRun::Step step = RaceRun::Step::Continue;
     while (step == RaceRun::Step::Continue && !run.timeUp()) {
@@ -215,7 +222,7 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
         HeadlessRaceResult result;
         run.Collect(result);
         onResults(result);
-        return 0;
+        return result.ended ? 0 : TimedOut(run, err);
     }
     if (const int code = display.Attach(engine, true, err); code != 0) return code;
     PlayerSeat{options.touch}.Take(engine, err);
@@ -230,6 +237,7 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
 
     bool reported = false;
     bool failed = false;
+    bool timedOut = false;
     auto report = [&] {
         if (reported) return;
         reported = true;
@@ -253,6 +261,7 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
             return false;
         }
         if (step == RaceRun::Step::Ended || run.timeUp()) {
+            timedOut = step != RaceRun::Step::Ended;
             report();
             return !options.closeWhenEnded;
         }
@@ -262,7 +271,8 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
     if (runOut) *runOut = loop;
     if (failed) return run.exitCode();
     report();
-    return 0;
+    // Closing the window ends the race as the player chose; only running out of race time is a failure.
+    return timedOut ? TimedOut(run, err) : 0;
 }
 
 bool KnownCamera(const std::string& name) {

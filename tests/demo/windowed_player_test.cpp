@@ -48,6 +48,8 @@ namespace windowed_player_test {
 namespace {
 
 constexpr int kWidth = 320;  ///< px, small: llvmpipe draws each picture in software
+// These races are cut short by their race-time limit, which the command reports as a race that did not end.
+constexpr int kStoppedAtTheLimit = 1;
 constexpr int kHeight = 180;
 
 void UseHiddenDevices() {
@@ -212,7 +214,7 @@ TEST(WindowedPlayerTest, TheThrottleKeyDrivesThePlayersCarAndTheComputerOnlyWith
         };
         HeadlessRaceResult result;
         std::ostringstream err;
-        ASSERT_EQ(RunWindowedRace(options, result, err), 0) << err.str();
+        ASSERT_EQ(RunWindowedRace(options, result, err), kStoppedAtTheLimit) << err.str();
         keys.Hold(c.key, false);
         ASSERT_TRUE(carFound) << "no player's car with a body, statistics, a tracker and a control";
         ASSERT_GE(kmhAtThree, 0) << "the race never ran 3 s past \"GO!\"";
@@ -337,7 +339,7 @@ TEST(WindowedPlayerTest, RespawnPauseCameraAndLookKeysAnswerInTheWindow) {
     };
     HeadlessRaceResult result;
     std::ostringstream err;
-    ASSERT_EQ(RunWindowedRace(options, result, err), 0) << err.str();
+    ASSERT_EQ(RunWindowedRace(options, result, err), kStoppedAtTheLimit) << err.str();
     keys.Hold(SDLK_UP, false);
     EXPECT_GE(lastFrame, 252) << "the race ended before the script ran";
     for (const std::string& f : failures) ADD_FAILURE() << f;
@@ -405,7 +407,7 @@ TEST(WindowedPlayerTest, APadPluggedInDuringTheRaceDrivesAndAKeyHandsBackToTheKe
     const int code = RunWindowedRace(options, result, err);
     keys.Hold(SDLK_UP, false);
     pad.reset();
-    ASSERT_EQ(code, 0) << err.str();
+    ASSERT_EQ(code, kStoppedAtTheLimit) << err.str();
     EXPECT_EQ(afterTrigger, InputManager::InputDevice::XboxController)
         << "the pad's trigger did not take over";
     EXPECT_GT(kmhAtThree, 25) << "3 s on the pad's throttle";
@@ -529,7 +531,7 @@ TEST(WindowedPlayerTest, TouchModeShowsThePedalsAndAClickOnTheAcceleratorDrives)
     };
     HeadlessRaceResult result;
     std::ostringstream err;
-    ASSERT_EQ(RunWindowedRace(options, result, err), 0) << err.str();
+    ASSERT_EQ(RunWindowedRace(options, result, err), kStoppedAtTheLimit) << err.str();
     PushMouseButton(false, 0, 0);
     keys.Hold(SDLK_DOWN, false);
     EXPECT_TRUE(phoneShown) << "the touch layout is hidden";
