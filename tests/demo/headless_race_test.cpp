@@ -314,7 +314,9 @@ TEST(HeadlessRaceTest, RacerNamesFromTheFileReadRight) {
         ASSERT_EQ(RunHeadlessRace(o, jsonOut, jsonErr), 0) << jsonErr.str();
         EXPECT_EQ(TimesSaid(jsonErr.str(), "'RacerNames' holds no names"), 1u) << jsonErr.str();
         EXPECT_EQ(jsonErr.str().find("Not enough racer names"), std::string::npos) << jsonErr.str();
-        for (const auto& racer : nlohmann::json::parse(jsonOut.str())["racers"])
+        // The document must outlive the loop: a range-for over a member of a temporary keeps only the member.
+        const nlohmann::json results = nlohmann::json::parse(jsonOut.str());
+        for (const auto& racer : results["racers"])
             EXPECT_NE(racer["name"].get<std::string>(), "") << racer.dump();
     }
 }
