@@ -16,14 +16,14 @@ namespace {
 
 class AudioSettingsTest : public scenetest::SceneTest {};
 
-struct Setting {
+struct VolumeSetting {
     std::string_view key;
     float (*read)();
     void (*write)(float);
     float (*heard)();  // what the device applies
 };
 
-const Setting kSettings[] = {
+const VolumeSetting kVolumeSettings[] = {
     {AudioSettings::kMasterVolumeKey, AudioSettings::MasterVolume, AudioSettings::SetMasterVolume,
      [] { return Audio().volume(); }},
     {AudioSettings::kMusicVolumeKey, AudioSettings::MusicVolume, AudioSettings::SetMusicVolume,
@@ -41,7 +41,7 @@ TEST_F(AudioSettingsTest, StoredVolumesReadAsOneWhenAbsentAndWithinRangeWhenOdd)
         {"absent", false, 0, 1},  {"stored", true, 0.3f, 0.3f}, {"stored silent", true, 0, 0},
         {"too loud", true, 7, 1}, {"negative", true, -2, 0},    {"not a number", true, NAN, 1},
     };
-    for (const Setting& s : kSettings) {
+    for (const VolumeSetting& s : kVolumeSettings) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(s.key) + ", " + c.what);
             Store::DeleteKey(s.key);
@@ -52,7 +52,7 @@ TEST_F(AudioSettingsTest, StoredVolumesReadAsOneWhenAbsentAndWithinRangeWhenOdd)
 }
 
 TEST_F(AudioSettingsTest, SettingAVolumeStoresItAndIsHeardAtOnce) {
-    for (const Setting& s : kSettings) {
+    for (const VolumeSetting& s : kVolumeSettings) {
         SCOPED_TRACE(std::string(s.key));
         s.write(0.4f);
         EXPECT_FLOAT_EQ(Store::GetFloat(s.key, -1), 0.4f);

@@ -31,12 +31,13 @@ namespace {
 using audiotest::Rms;
 using audiotest::ZeroCrossings;
 
-constexpr int kRate = 44100;
-constexpr float kFrame = 1.0f / 60;
-constexpr int kFramesPerGameFrame = kRate / 60;
+constexpr int kLoopbackRate = 44100;
+constexpr float kGameFrame = 1.0f / 60;
+constexpr int kLoopbackFramesPerGameFrame = kLoopbackRate / 60;
 
 // A rising saw wave, the raw shape of an engine note.
-std::unique_ptr<AudioClip> Saw(const std::string& name, float hz, float seconds, int rate = kRate) {
+std::unique_ptr<AudioClip> SawClip(const std::string& name, float hz, float seconds,
+                                   int rate = kLoopbackRate) {
     auto clip = AudioClip::Create(name, static_cast<int>(seconds * rate), 1, rate);
     for (int i = 0; i < clip->samples; ++i) {
         const double phase = std::fmod(static_cast<double>(i) * hz / rate, 1.0);
@@ -46,7 +47,7 @@ std::unique_ptr<AudioClip> Saw(const std::string& name, float hz, float seconds,
 }
 
 // The longest run of exact zeros in one channel.
-size_t LongestSilence(const std::vector<float>& mix, int channel) {
+size_t LongestZeroRun(const std::vector<float>& mix, int channel) {
     size_t best = 0, run = 0;
     for (size_t i = static_cast<size_t>(channel); i < mix.size(); i += 2) {
         run = mix[i] == 0 ? run + 1 : 0;
@@ -55,7 +56,7 @@ size_t LongestSilence(const std::vector<float>& mix, int channel) {
     return best;
 }
 
-float Peak(const std::vector<float>& mix) {
+float PeakOf(const std::vector<float>& mix) {
     float p = 0;
     for (float v : mix) p = std::max(p, std::fabs(v));
     return p;
@@ -64,7 +65,7 @@ float Peak(const std::vector<float>& mix) {
 class OpenAlDeviceTest : public scenetest::SceneTest {
   protected:
     void SetUp() override {
-        saw_ = Saw("Engine", 110, 1);
+        saw_ = SawClip("Engine", 110, 1);
         ears_ = GameObject::Create("Ears")->AddComponent<AudioListener>();
     }
     void TearDown() override {
@@ -75,7 +76,7 @@ class OpenAlDeviceTest : public scenetest::SceneTest {
 
     OpenAlAudioDevice& Open(OpenAlOptions options = {}) {
         options.loopback = true;
-        options.loopbackFrequency = kRate;
+        options.loopbackFrequency = kLoopbackRate;
         std::string error;
         auto device = CreateOpenAlAudioDevice(options, error);
         if (!device) {
@@ -101,12 +102,13 @@ class OpenAlDeviceTest : public scenetest::SceneTest {
     // `seconds` of stereo samples.
     std::vector<float> Mix(float seconds) {
         std::vector<float> out;
-        const int frames = static_cast<int>(std::lround(seconds / kFrame));
-        out.resize(static_cast<size_t>(frames) * kFramesPerGameFrame * 2);
+        const int frames = static_cast<int>(std::lround(seconds / kGameFrame));
+        out.resize(static_cast<size_t>(frames) * kLoopbackFramesPerGameFrame * 2);
         for (int f = 0; f < frames; ++f) {
-            Frame(kFrame);
-            EXPECT_TRUE(device().RenderLoopback(out.data() + static_cast<size_t>(f) * kFramesPerGameFrame * 2,
-                                                kFramesPerGameFrame));
+            Frame(kGameFrame);
+            EXPECT_TRUE(
+                device().RenderLoopback(out.data() + static_cast<size_t>(f) * kLoopbackFramesPerGameFrame * 2,
+                                        kLoopbackFramesPerGameFrame));
         }
         return out;
     }
@@ -124,7 +126,7 @@ TEST_F(OpenAlDeviceTest, AHigherPitchGivesAHigherNoteFrameByFrame) {
     const float pitches[] = {0.7f, 1.4f, 2.1f};
     for (int i = 0; i < 3; ++i) {
         engineSound->pitch = pitches[i];
-        Mix(kFrame);  // the new pitch reaches the card with this frame
+        Mix(kGameFrame);  // the new pitch reaches the card with this frame
         crossings[i] = static_cast<float>(ZeroCrossings(Mix(0.5f), 2, 0)) / 0.5f;
     }
     // A saw crosses zero twice a cycle: 110 Hz at pitch 1.
@@ -153,7 +155,7 @@ TEST_F(OpenAlDeviceTest, PositionedSoundsPanWithTheListenerAndFadeWithDistance) 
         ears_->transform()->SetEulerAngles({0, c.listenerYaw, 0});
         AudioSource* s = Source("Car", saw_.get(), c.position, c.blend);
         s->Play();
-        Mix(kFrame);
+        Mix(kGameFrame);
         const auto mix = Mix(0.2f);
         const double left = Rms(mix, 2, 0), right = Rms(mix, 2, 1);
         ASSERT_GT(left + right, 0.01);
@@ -173,7 +175,7 @@ TEST_F(OpenAlDeviceTest, PositionedSoundsPanWithTheListenerAndFadeWithDistance) 
     for (int i = 0; i < 3; ++i) {
         AudioSource* s = Source("Car", saw_.get(), {10, 0, 0}, blends[i]);
         s->Play();
-        Mix(kFrame);
+        Mix(kGameFrame);
         const auto mix = Mix(0.2f);
         rightOverLeft[i] = Rms(mix, 2, 1) / Rms(mix, 2, 0);
         level3[i] = Rms(mix, 2, 0) + Rms(mix, 2, 1);
@@ -192,7 +194,7 @@ TEST_F(OpenAlDeviceTest, PositionedSoundsPanWithTheListenerAndFadeWithDistance) 
         s->minDistance = 1;
         s->maxDistance = 40;
         s->Play();
-        Mix(kFrame);
+        Mix(kGameFrame);
         const auto mix = Mix(0.2f);
         level[i] = Rms(mix, 2, 0) + Rms(mix, 2, 1);
         Destroy(s->gameObject());
@@ -206,7 +208,7 @@ TEST_F(OpenAlDeviceTest, WhatIsHeardIsMasterTimesGroupTimesSourceVolume) {
     Open();
     AudioSource* effect = Source("Car", saw_.get());
     effect->Play();
-    Mix(kFrame);
+    Mix(kGameFrame);
     const double reference = Rms(Mix(0.2f), 2, 0);
     ASSERT_GT(reference, 0.05);
     effect->Stop();
@@ -232,10 +234,10 @@ TEST_F(OpenAlDeviceTest, WhatIsHeardIsMasterTimesGroupTimesSourceVolume) {
         effect->outputGroup = c.group;
         effect->SetVolume(c.source);
         effect->Play();
-        Mix(kFrame);
+        Mix(kGameFrame);
         const auto mix = Mix(0.2f);
         if (c.expected == 0)
-            EXPECT_EQ(Peak(mix), 0.0f);
+            EXPECT_EQ(PeakOf(mix), 0.0f);
         else
             EXPECT_NEAR(Rms(mix, 2, 0) / reference, c.expected, 0.02);
         effect->Stop();
@@ -250,20 +252,20 @@ TEST_F(OpenAlDeviceTest, APausedRaceIsSilentAndSoundsComeBackOnResume) {
     music->Play();
     car->Play();
     car->PlayOneShot(saw_.get());
-    Mix(kFrame);
-    ASSERT_GT(Peak(Mix(0.1f)), 0.05f);
+    Mix(kGameFrame);
+    ASSERT_GT(PeakOf(Mix(0.1f)), 0.05f);
 
     // What pausing a race does: time stands still and the listener hears nothing.
     const float before = AudioListener::volume();
     Time::SetTimeScale(0);
     AudioListener::SetVolume(0);
-    Mix(kFrame);
-    EXPECT_EQ(Peak(Mix(0.5f)), 0.0f);
+    Mix(kGameFrame);
+    EXPECT_EQ(PeakOf(Mix(0.5f)), 0.0f);
 
     Time::SetTimeScale(1);
     AudioListener::SetVolume(before);
-    Mix(kFrame);
-    EXPECT_GT(Peak(Mix(0.1f)), 0.05f);
+    Mix(kGameFrame);
+    EXPECT_GT(PeakOf(Mix(0.1f)), 0.05f);
     EXPECT_TRUE(device().HasVoice(*music));
     EXPECT_TRUE(device().HasVoice(*car));
 }
@@ -294,9 +296,9 @@ TEST_F(OpenAlDeviceTest, StreamedMusicPlaysOnPastItsBufferQueueWithoutAGap) {
         music->outputGroup = AudioGroup::Music;
         music->loop = c.loop;
         music->Play();
-        Mix(3 * kFrame);  // the encoder's own lead-in
+        Mix(3 * kGameFrame);  // the encoder's own lead-in
         const auto mix = Mix(c.seconds);
-        for (int ch = 0; ch < 2; ++ch) EXPECT_LT(LongestSilence(mix, ch), 16u) << "channel " << ch;
+        for (int ch = 0; ch < 2; ++ch) EXPECT_LT(LongestZeroRun(mix, ch), 16u) << "channel " << ch;
         if (c.loop) {
             // Left and right stay the two tones they were recorded as.
             EXPECT_NEAR(ZeroCrossings(mix, 2, 0) / c.seconds, 880, 40);
@@ -304,7 +306,7 @@ TEST_F(OpenAlDeviceTest, StreamedMusicPlaysOnPastItsBufferQueueWithoutAGap) {
             EXPECT_TRUE(music->isPlaying());
         }
         Destroy(music->gameObject());
-        Mix(kFrame);
+        Mix(kGameFrame);
         clips_.push_back(std::move(clip));
     }
 }
@@ -375,7 +377,7 @@ TEST_F(OpenAlDeviceTest, WithMoreSoundsThanVoicesTheImportantOnesKeepTheirs) {
     skid->Play();
     music->Play();
     for (AudioSource* c : cars) c->Play();
-    Mix(kFrame);
+    Mix(kGameFrame);
     EXPECT_FALSE(dev.HasVoice(*skid));
     auto voiced = [&] {
         std::vector<int> v;
@@ -389,27 +391,27 @@ TEST_F(OpenAlDeviceTest, WithMoreSoundsThanVoicesTheImportantOnesKeepTheirs) {
 
     // The far car comes up close and takes the voice of the one now furthest among the heard.
     cars[3]->transform()->SetPosition({0, 0, 1});
-    Mix(kFrame);
+    Mix(kGameFrame);
     EXPECT_EQ(voiced(), (std::vector<int>{0, 3}));
 
     // A priority outranks loudness.
     cars[2]->priority = 0;
-    Mix(kFrame);
+    Mix(kGameFrame);
     EXPECT_TRUE(dev.HasVoice(*music));
     EXPECT_EQ(voiced(), (std::vector<int>{2, 3}));
 
     // A destroyed source gives its voice back; its events never reach a dead object.
     Destroy(cars[3]->gameObject());  // at the end of this frame; the voice is handed on the next
     cars[3] = nullptr;
-    Mix(2 * kFrame);
+    Mix(2 * kGameFrame);
     EXPECT_EQ(voiced(), (std::vector<int>{0, 2}));
     EXPECT_EQ(dev.voicesInUse(), 3);
     // A clip destroyed under a playing source: its sounds go, nothing crashes.
     cars[0]->SetClip(nullptr);
     saw_.reset();
-    Mix(kFrame);
+    Mix(kGameFrame);
     EXPECT_EQ(dev.voicesInUse(), 0);
-    EXPECT_EQ(Peak(Mix(0.1f)), 0.0f);
+    EXPECT_EQ(PeakOf(Mix(0.1f)), 0.0f);
 }
 
 // Run in a fresh process: OpenAL reads its driver list once per process.
