@@ -398,22 +398,29 @@ interface = obj("RaceUI", [comp("Canvas", renderMode="ScreenSpaceOverlay"), race
 ])
 
 
+# The pads keep clear of the HUD on every screen shape, 16:9 to the long 20:9 phones and 4:3 tablets:
+# the steering arrows sit between the minimap and the car; the pedals between the car and the
+# speedometer, with drift and nitro beside them above the speedometer but left of the drift medals and
+# the lap times (a long phone's short screen brings those down almost to the speedometer); the camera and
+# respawn pads at the top, outside the drift scores. The HUD's pause button is the one pause of every layout: a second one
+# beside it was one too many.
 PAD_PLACES = {
-    "SteerLeft": rect(BOTTOM_LEFT, (30, 30), (130, 130)), "SteerRight": rect(BOTTOM_LEFT, (180, 30), (130, 130)),
-    "Accelerate": rect(RIGHT, (-30, -20), (130, 130)), "Brake": rect(RIGHT, (-180, -50), (120, 100)),
-    "Handbrake": rect(RIGHT, (-180, 70), (120, 80)), "Nitro": rect(RIGHT, (-30, 130), (130, 90)),
-    "SwitchCamera": rect(TOP, (-150, -16), (120, 48)), "Respawn": rect(TOP, (150, -16), (120, 48)),
-    "Pause": rect(TOP_RIGHT, (-96, -162), (64, 48)),
+    "SteerLeft": rect(BOTTOM_LEFT, (244, 20), (112, 150)), "SteerRight": rect(BOTTOM_LEFT, (366, 20), (112, 150)),
+    "Accelerate": rect(BOTTOM_RIGHT, (-336, 90), (120, 160)), "Brake": rect(BOTTOM_RIGHT, (-336, 260), (120, 90)),
+    "Handbrake": rect(BOTTOM_RIGHT, (-226, 276), (100, 90)), "Nitro": rect(BOTTOM_RIGHT, (-226, 376), (100, 80)),
+    "SwitchCamera": rect(TOP_LEFT, (268, -16), (110, 48)), "Respawn": rect(TOP_RIGHT, (-336, -16), (110, 48)),
 }
 PAD_LABELS = {"SteerLeft": "<", "SteerRight": ">", "Accelerate": "GAS", "Brake": "BRAKE", "Handbrake": "DRIFT",
-              "Nitro": "NITRO", "SwitchCamera": "CAM", "Respawn": "RESET", "Pause": "II"}
+              "Nitro": "NITRO", "SwitchCamera": "CAM", "Respawn": "RESET"}
+PAD_LABEL_SIZES = {"SteerLeft": 48, "SteerRight": 48}  # the arrows read at a glance, beside the words
 
 
 def pad(action):
     return placed(obj(action, [comp("Image", sprite=BUTTON, type="Sliced", color=[0.1, 0.12, 0.2, 0.55]),
                                comp("Button"), comp("UIButton", buttonAction=action)],
-                      children=[text("Label", None, PAD_LABELS.get(action, action), size=24, bold=True,
-                                     align="MiddleCenter", color=[1, 1, 1, 0.9], layout=STRETCH)]),
+                      children=[text("Label", None, PAD_LABELS.get(action, action), bold=True,
+                                     size=PAD_LABEL_SIZES.get(action, 24), align="MiddleCenter",
+                                     color=[1, 1, 1, 0.9], layout=STRETCH)]),
                   PAD_PLACES.get(action))
 
 # The on-screen controls of phones: a touch layout with steering buttons, and a tilt layout that steers
@@ -423,9 +430,9 @@ mobile = obj("MobileControls", [comp("Canvas", renderMode="ScreenSpaceOverlay", 
                                       tiltPanel=ref("tiltPanel"))], children=[
     placed(obj("TouchPanel", id_="touchPanel", active=False, children=[
         pad(a) for a in ("Accelerate", "Brake", "Handbrake", "SteerLeft", "SteerRight", "Nitro", "SwitchCamera",
-                         "Respawn", "Pause")]), STRETCH),
+                         "Respawn")]), STRETCH),
     placed(obj("TiltPanel", id_="tiltPanel", active=False, children=[
-        pad(a) for a in ("Accelerate", "Brake", "Handbrake", "Nitro", "SwitchCamera", "Respawn", "Pause")]),
+        pad(a) for a in ("Accelerate", "Brake", "Handbrake", "Nitro", "SwitchCamera", "Respawn")]),
            STRETCH),
 ])
 
