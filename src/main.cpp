@@ -59,6 +59,7 @@ std::vector<nl::OptionSpec> Options() {
         {"camera", "C", "race --screenshot: chase, first-person, cinematic or orbit (default chase)"},
         {"touch", "", "race: show the phone's on-screen controls, pressed with the mouse"},
         {"watch", "", "race: the computer drives your car too"},
+        {"sound", "FILE.wav", "race --headless: write what the player would have heard to FILE.wav"},
     };
 }
 
@@ -97,6 +98,7 @@ int RunRace(nl::CommandLine& cli) {
         for (const char* windowOnly : {"no-vsync", "fullscreen", "watch"})
             if (cli.Has(windowOnly))
                 return UsageError(std::string("--") + windowOnly + " is for the race in a window");
+    if (cli.Has("sound") && !headless) return UsageError("--sound goes with --headless (a window plays the sound)");
     if (headless && cli.Has("touch")) return UsageError("--touch is for the race in a window or the screenshot");
     if (headless && cli.Has("size")) return UsageError("--size is for the window or the screenshot");
     nl::HeadlessRaceOptions options;
@@ -114,6 +116,8 @@ int RunRace(nl::CommandLine& cli) {
     options.difficulty = cli.Value("difficulty").value_or(options.difficulty);
     options.vehicle = cli.Value("vehicle").value_or(options.vehicle);
     options.json = cli.Has("json");
+    options.soundFile = cli.Value("sound").value_or("");
+    if (cli.Has("sound") && options.soundFile.empty()) return UsageError("--sound needs the name of a .wav file");
     options.progress = !cli.Has("quiet") && isatty(STDERR_FILENO);
     if (headless) return nl::RunHeadlessRace(options, std::cout, std::cerr);
 
@@ -165,7 +169,7 @@ int RunCommand(nl::CommandLine& cli) {
     if (command == "race") return RunRace(cli);
     if (command != "demo") return UsageError("unknown command '" + command + "' (commands: race, demo)");
     for (const char* raceOnly : {"headless", "track", "type", "opponents", "difficulty", "vehicle", "json", "list",
-                                 "no-vsync", "fullscreen", "size", "screenshot", "at", "camera", "touch", "watch"})
+                                 "no-vsync", "fullscreen", "size", "screenshot", "at", "camera", "touch", "watch", "sound"})
         if (cli.Has(raceOnly)) return UsageError(std::string("--") + raceOnly + " belongs to the race command");
 
     nl::DemoOptions options;

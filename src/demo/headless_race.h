@@ -23,6 +23,8 @@ struct HeadlessRaceOptions {
     std::string assetsFolder;   // empty: found next to the program or in the source tree
     // The player's car is the player's (the race in a window); otherwise the computer drives it too.
     bool playerDrives = false;
+    // A .wav file that receives what the player would have heard (headless only); empty: silence.
+    std::string soundFile;
     // Whether `opponents` and `laps` were asked for rather than left at their defaults: what the race type
     // makes of a number asked for is said on the error stream, a default it replaces is not.
     bool opponentsAsked = true;
