@@ -38,16 +38,7 @@ const std::map<std::string, Target>& Targets() {
 
 // Kept inputs whose fault lies in code that is being changed elsewhere: "<target>/<file>" and why.
 const std::map<std::string, std::string>& KnownOpen() {
-    static const std::map<std::string, std::string> open = {
-        {"input_settings/mouse_sensitivity_past_float_range.json",
-         "a sensitivity of 1e300 passes the finite check as a double and is kept as an infinite float, so "
-         "the axis reads inf; the input settings reader is being changed for key bindings"},
-        {"input_settings/pad_sensitivity_past_float_range.json",
-         "as for the mouse: a pad axis with a sensitivity past the float range reads inf"},
-        {"wav/rate_past_int_max.wav",
-         "a sample rate above 2^31 - 1 Hz is taken and read back as a negative frequency; the WAVE reader "
-         "is being reworked for Ogg support and takes the range check with it"},
-    };
+    static const std::map<std::string, std::string> open = {};
     return open;
 }
 

@@ -161,7 +161,8 @@ std::unique_ptr<AudioClip> AudioClip::FromWav(std::string_view bytes, std::strin
                         std::to_string(bits) + " bits (PCM 8 or 16 bit and 32-bit float are supported)";
                 return nullptr;
             }
-            if (channels < 1 || rate < 1) {
+            // A frequency is kept as an int: a rate past its range would read back negative.
+            if (channels < 1 || rate < 1 || rate > static_cast<uint32_t>(INT32_MAX)) {
                 error = "the format chunk declares " + std::to_string(channels) + " channels at " +
                         std::to_string(rate) + " Hz";
                 return nullptr;

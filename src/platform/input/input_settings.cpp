@@ -66,7 +66,8 @@ struct Reader {
         if (it == entry.end()) return true;
         if (!it->is_number()) return Fail(path + "/" + key, "expected a number, got " + Kind(*it));
         double v = it->get<double>();
-        if (!std::isfinite(v) || v < min || v >= maxExclusive) {
+        // A number past the float range would turn into an infinity on the way in.
+        if (!std::isfinite(v) || !std::isfinite(static_cast<float>(v)) || v < min || v >= maxExclusive) {
             std::string range = maxExclusive == INFINITY
                                     ? "at least " + Format(min)
                                     : "in [" + Format(min) + ", " + Format(maxExclusive) + ")";
