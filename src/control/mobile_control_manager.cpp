@@ -11,6 +11,8 @@
 #include "platform/scene/game_object.h"
 #include "platform/storage/key_value_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "race/race_manager.h"
 #include "ui/race_ui.h"
 
 namespace nl {
@@ -33,6 +35,16 @@ void MobileControlManager::Awake() {
 
 void MobileControlManager::OnDestroy() {
     if (instance == this) instance = nullptr;
+}
+
+void MobileControlManager::Update() {
+    // The pads belong over the race, not over its panels: on the grid, paused, at the results or in a
+    // replay they would cover the panel's buttons and still respawn or switch cameras under it.
+    auto* canvas = GetComponent<Canvas>();
+    if (!canvas) return;
+    const RaceManager* race = RaceManager::instance;
+    const bool racing = !race || race->_raceState == RaceManager::RaceState::Racing;
+    if (canvas->enabled() != racing) canvas->SetEnabled(racing);
 }
 
 void MobileControlManager::UpdateControls(PlayerControl* control) {

@@ -32,6 +32,8 @@ class MobileControlManager : public Behaviour {
 
     void Awake() override;
     void OnDestroy() override;
+    // Shows the pads only while the race is being raced.
+    void Update() override;
 
     // Shows the stored layout, gives the control its steering type and binds the buttons.
     void UpdateControls(PlayerControl* control);

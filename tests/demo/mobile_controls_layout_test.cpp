@@ -241,6 +241,12 @@ TEST(MobileControlsLayoutTest, ATapOnTheOnePauseButtonPausesAndResumeRacesOn) {
     o.clock = [now] { return *now += 0.08; };
     int64_t sinceGo = -1;
     bool tapped = false, paused = false, panelShown = false, resumed = false;
+    bool padsWhileRacing = false, padsWhilePaused = true, padsAfterResume = false;
+    auto padsShown = [] {
+        auto* pads = MobileControlManager::instance;
+        auto* canvas = pads ? pads->GetComponent<Canvas>() : nullptr;
+        return canvas && canvas->enabled();
+    };
     o.afterFrame = [&](Engine&) {
         RaceManager* race = RaceManager::instance;
         if (!race) return;
@@ -252,6 +258,7 @@ TEST(MobileControlsLayoutTest, ATapOnTheOnePauseButtonPausesAndResumeRacesOn) {
         int x = 0, y = 0;
         switch (sinceGo) {
             case 10:
+                padsWhileRacing = padsShown();
                 if (CentreOf("PauseButton", kWidth, kHeight, x, y)) {
                     PushClick(true, x, y);
                     PushClick(false, x, y);
@@ -260,6 +267,7 @@ TEST(MobileControlsLayoutTest, ATapOnTheOnePauseButtonPausesAndResumeRacesOn) {
                 break;
             case 14:
                 paused = race->_raceState == RaceManager::RaceState::Paused;
+                padsWhilePaused = padsShown();
                 panelShown = RaceUI::instance && RaceUI::instance->pausePanel &&
                              RaceUI::instance->pausePanel->activeInHierarchy();
                 if (CentreOf("ResumeButton", kWidth, kHeight, x, y)) {
@@ -269,6 +277,7 @@ TEST(MobileControlsLayoutTest, ATapOnTheOnePauseButtonPausesAndResumeRacesOn) {
                 break;
             case 18:
                 resumed = race->_raceState == RaceManager::RaceState::Racing;
+                padsAfterResume = padsShown();
                 break;
             default:
                 break;
@@ -283,6 +292,10 @@ TEST(MobileControlsLayoutTest, ATapOnTheOnePauseButtonPausesAndResumeRacesOn) {
     EXPECT_TRUE(paused) << "a tap on the pause button does not pause";
     EXPECT_TRUE(panelShown);
     EXPECT_TRUE(resumed) << "RESUME does not resume";
+    // The pads would cover the pause panel and act under it.
+    EXPECT_TRUE(padsWhileRacing);
+    EXPECT_FALSE(padsWhilePaused) << "the pads stay over the pause panel";
+    EXPECT_TRUE(padsAfterResume);
 }
 
 }  // namespace
