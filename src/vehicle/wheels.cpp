@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "platform/core/time.h"
 #include "platform/physics/collider.h"
@@ -13,6 +15,13 @@
 namespace nl {
 
 namespace {
+
+// A fraction 0..1 that differs between the wheels of a car, from the wheel's name.
+float LoopPhase(const std::string& name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return static_cast<float>(h % 1024u) / 1024.0f;
+}
 
 // The name the engine gives a copy of a template, which is how a wheel finds its emitter again.
 std::string CloneName(const GameObject& original) {
@@ -90,8 +99,12 @@ void Wheels::Update() {
 
     // The loop runs all the time; its volume decides whether it is heard. A source without a clip has
     // nothing to play (and would only complain about it every frame).
-    if (AudioSource* source = skidAudioSource.get(); source && source->clip && !source->isPlaying())
+    if (AudioSource* source = skidAudioSource.get(); source && source->clip && !source->isPlaying()) {
         source->Play();
+        // Four wheels squealing one clip in step sound like one loud wheel: each runs its loop from a
+        // point of its own (only what is heard depends on it).
+        source->SetTime(source->clip->length() * LoopPhase(gameObject()->name));
+    }
 
     wheelHit = WheelHit{};
     if (WheelCollider* wc = wheelCollider.get()) wc->GetGroundHit(wheelHit);
