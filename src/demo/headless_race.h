@@ -60,9 +60,9 @@ struct HeadlessRaceResult {
 };
 
 // Checks the options, runs the race and prints the results. Returns the process exit code: 0 done,
-// 1 the race could not be set up (a broken track file, a missing asset or vehicle template), did not end
-// within its time (the results as they stood are printed all the same) or its results could not be
-// written to `out`, 2 a bad option.
+// 1 the race could not be set up (a missing or broken asset or vehicle template), did not end within its
+// time (the results as they stood are printed all the same) or its results could not be written to
+// `out`, 2 a bad option, a track given that is no track file or cannot be raced among them.
 int RunHeadlessRace(const HeadlessRaceOptions& options, std::ostream& out, std::ostream& err);
 
 // The same race, returning the results instead of printing them (for tests and tools). Exit code as above;
