@@ -8,12 +8,13 @@
 //                    speed lost, spun (body slip past 120 degrees)?
 //   held drift       from 60 mph a handbrake kick, then counter-steer in proportion to the body slip
 //                    with throttle: the longest stretch above 15 degrees of slip without a spin, and how
-//                    long the car takes to straighten once the driver lets go
+//                    long the car takes to straighten once the driver lets go; the best of a small grid
+//                    of kick lengths, counter-steer gains and throttles is printed
 //
 // Every run has an engine and a ground of its own, physics stepped at 20 ms. A car that leaves the
 // ground, rolls over or goes non-finite ends its run and the fault is printed in the table.
 //
-//   nitrolap_handling_lab [--json] [--car CAR_N]
+//   nitrolap_handling_lab [--json] [--car CAR_N]...   (exit status 1 when a car cannot be measured)
 #include <algorithm>
 #include <array>
 #include <cmath>
