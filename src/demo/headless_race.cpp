@@ -77,13 +77,7 @@ int RunHeadlessRace(const HeadlessRaceOptions& options, HeadlessRaceResult& resu
         err << "wrote " << options.soundFile << " (" << static_cast<long long>(std::lround(sound.seconds()))
             << " s of sound, peak " << static_cast<int>(std::lround(sound.peak() * 100)) << " %)\n";
     }
-    if (!result.ended) {
-        // Stopped, not ended: nobody won, and a script waiting on the exit code must hear it.
-        err << "nitrolap: the race did not end within " << static_cast<long long>(std::lround(run.raceTime()))
-            << " s of race time; the results are as the race stood\n";
-        return 1;
-    }
-    return 0;
+    return result.ended ? 0 : run.TimedOut(err);
 }
 
 int RunHeadlessRace(const HeadlessRaceOptions& options, std::ostream& out, std::ostream& err) {

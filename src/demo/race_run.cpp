@@ -425,6 +425,12 @@ void RaceRun::EndProgress(std::ostream& err) {
     err << "\r" << std::string(40, ' ') << "\r" << std::flush;
 }
 
+int RaceRun::TimedOut(std::ostream& err) const {
+    err << "nitrolap: the race did not end within " << static_cast<long long>(std::lround(raceTime_))
+        << " s of race time; the results are as the race stood\n";
+    return 1;
+}
+
 void RaceRun::Collect(HeadlessRaceResult& result) {
     result = HeadlessRaceResult{};
     result.track = trackName_;
@@ -443,7 +449,7 @@ void RaceRun::Collect(HeadlessRaceResult& result) {
         if (r.name.empty()) r.name = r.vehicle;  // a racer nobody named goes by its car, never by a blank
         r.player = s->gameObject()->CompareTag("Player");
         // A time trial has no finish of its own: the run ends it when its laps are in.
-        const bool trialDone = options_.type == "TimeTrial" && s->lap > options_.laps;
+        const bool trialDone = static_cast<RaceManager::RaceType>(raceType_) == RaceManager::RaceType::TimeTrial && s->lap > options_.laps;
         r.finished = (s->finishedRace || trialDone) && !s->knockedOut;
         r.knockedOut = s->knockedOut;
         r.laps = std::max(0, s->lap - 1);

@@ -48,6 +48,9 @@ class RaceRun {
     bool timeUp() const { return raceTime_ >= limit_; }
     double raceTime() const { return raceTime_; }
     int exitCode() const { return exitCode_; }
+    // The race stopped at its time limit without an end: says so on `err` and returns the exit code, 1
+    // (nobody won, and a script waiting on the exit code must hear it).
+    int TimedOut(std::ostream& err) const;
 
     // Clears the progress bar from the terminal line.
     void EndProgress(std::ostream& err);

@@ -176,12 +176,6 @@ void PauseOnFocusLoss() {
     RaceUI::instance->PauseResume();
 }
 
-// Stopped, not ended: nobody won, and a script waiting on the exit code must hear it.
-int TimedOut(const RaceRun& run, std::ostream& err) {
-    err << "nitrolap: the race did not end within " << static_cast<long long>(std::lround(run.raceTime()))
-        << " s of race time; the results are as the race stood\n";
-    return 1;
-}
 
 int RunFramesHeadless(RaceRun& run, std::ostream& err) {
     RaceRun::Step step = RaceRun::Step::Continue;
@@ -222,7 +216,7 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
         HeadlessRaceResult result;
         run.Collect(result);
         onResults(result);
-        return result.ended ? 0 : TimedOut(run, err);
+        return result.ended ? 0 : run.TimedOut(err);
     }
     if (const int code = display.Attach(engine, true, err); code != 0) return code;
     PlayerSeat{options.touch}.Take(engine, err);
@@ -272,7 +266,7 @@ int RunRace(const WindowedRaceOptions& options, std::ostream& err, bool fallBack
     if (failed) return run.exitCode();
     report();
     // Closing the window ends the race as the player chose; only running out of race time is a failure.
-    return timedOut ? TimedOut(run, err) : 0;
+    return timedOut ? run.TimedOut(err) : 0;
 }
 
 bool KnownCamera(const std::string& name) {

@@ -190,13 +190,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrackMemory, LineSamplesAreBoundedByThePointsAndTheLengthLimit) {
     const size_t bound =
         17u * TrackLine::kMaxPoints + static_cast<size_t>(TrackLine::kMaxLength * 1.0001 / 0.25) + 1;
-    for (const std::string& text : {Ring(4000, 11900), Ring(40, 11900), Zigzag(4000), Zigzag(40)}) {
+    // The rings are the longest lines a file may hold; the zigzags are far too long and must be refused
+    // before anything is sampled.
+    const std::pair<std::string, bool> cases[] = {
+        {Ring(4000, 11900), true}, {Ring(40, 11900), true}, {Zigzag(4000), false}, {Zigzag(40), false}};
+    for (const auto& [text, accepted] : cases) {
         TrackDefinition def;
         std::string error;
         ASSERT_TRUE(ParseTrackJson(Json::parse(text), "hostile.json", def, error)) << error;
         TrackLine line;
-        line.Build(def, &error);
+        EXPECT_EQ(line.Build(def, &error), accepted) << error;
         EXPECT_LE(static_cast<size_t>(line.samples()), bound) << error;
+        if (accepted) {
+            EXPECT_GT(line.samples(), 0) << "an accepted line is sampled";
+        }
     }
 }
 

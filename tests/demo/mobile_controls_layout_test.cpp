@@ -33,7 +33,6 @@ namespace {
 
 void UseHiddenDevices() {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
 struct Placed {

@@ -54,8 +54,6 @@ constexpr int kHeight = 180;
 
 void UseHiddenDevices() {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // Never the machine's sound card.
-    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
 // A race in a hidden window on a fake clock: four game frames a picture, two pictures drawn, then the

@@ -36,8 +36,6 @@ namespace {
 
 void UseOffscreenDriver() {
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // The race in a window plays through OpenAL: never through the machine's sound card.
-    if (!std::getenv("ALSOFT_DRIVERS")) setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
 HeadlessRaceOptions ShortRace() {

@@ -112,10 +112,8 @@ TEST_F(VehicleCheckTest, ACarWithoutItsComponentsCannotRace) {
     std::string error;
     EXPECT_FALSE(CheckVehicleTemplate(*bare, "PlayerVehicles/CAR_1", true, error));
     EXPECT_NE(error.find("CAR_1: has no Rigidbody component"), std::string::npos) << error;
-    // The player's car cannot stand in for an opponent: nobody would drive it.
+    // An opponent cannot stand in for the player's car: no key or button would drive it.
     std::string loadError;
-    GameObject* car = engine.resources().LoadTemplate("PlayerVehicles/CAR_1", &loadError);
-    ASSERT_NE(car, nullptr) << loadError;
     GameObject* rival = engine.resources().LoadTemplate("Opponents/Rival_1", &loadError);
     ASSERT_NE(rival, nullptr) << loadError;
     EXPECT_FALSE(CheckVehicleTemplate(*rival, "Opponents/Rival_1", true, error));

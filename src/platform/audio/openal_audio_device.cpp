@@ -62,12 +62,12 @@ struct Voice {
     bool busy = false;
     std::unique_ptr<Stream> stream;
     // What the card was last told, so unchanged values are not sent again each frame.
-    float gain = -1, pitch = -1, radius = -1;
+    float gain = -1, pitch = -1;
     Vector3 position{NAN, NAN, NAN};
     int looping = -1;
 
     void Forget() {
-        gain = pitch = radius = -1;
+        gain = pitch = -1;
         position = Vector3(NAN, NAN, NAN);
         looping = -1;
     }

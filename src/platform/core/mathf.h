@@ -8,6 +8,12 @@
 
 namespace nl {
 
+// Whether a number read as a double (a JSON value) has a finite float of its own. Compared, never
+// converted: a conversion out of the float range is undefined.
+inline bool FitsFloat(double v) {
+    return std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 struct Mathf {
     static constexpr float PI = 3.14159265358979323846f;
     static constexpr float Deg2Rad = PI / 180.0f;

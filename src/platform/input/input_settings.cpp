@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "platform/core/mathf.h"
 #include "platform/scene/scene_file.h"
 
 namespace nl {
@@ -67,7 +68,7 @@ struct Reader {
         if (!it->is_number()) return Fail(path + "/" + key, "expected a number, got " + Kind(*it));
         double v = it->get<double>();
         // A number past the float range would turn into an infinity on the way in.
-        if (!std::isfinite(v) || !std::isfinite(static_cast<float>(v)) || v < min || v >= maxExclusive) {
+        if (!FitsFloat(v) || v < min || v >= maxExclusive) {
             std::string range = maxExclusive == INFINITY
                                     ? "at least " + Format(min)
                                     : "in [" + Format(min) + ", " + Format(maxExclusive) + ")";

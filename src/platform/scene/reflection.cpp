@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/core/mathf.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/resources.h"
 
@@ -147,7 +148,7 @@ bool ReadFloats(const Json& j, float* out, size_t minCount, size_t maxCount, Rea
         // As for a single number: 1e300 fits the document but not a float, and would be kept as an
         // infinity (a position at infinity sends a body's transform and the physics to NaN).
         const double d = j[i].get<double>();
-        if (!std::isfinite(static_cast<float>(d))) {
+        if (!FitsFloat(d)) {
             ctx.Fail(ChildPath(path, i), j[i].dump() + " is too large for this field");
             return false;
         }
